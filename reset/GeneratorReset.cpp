@@ -1,0 +1,104 @@
+#include "GeneratorReset.h"
+
+#include "ClientError.h"
+#include "Error.h"
+#include "KeyValue.h"
+
+#include <QScopeGuard>
+#include <QSqlError>
+
+#include <atomic>
+
+namespace {
+
+QString UniqueConnectionName()
+{
+    static std::atomic<int> counter = 0;
+    return QStringLiteral("SetGenerator-%1").arg(++counter);
+}
+
+} // namespace
+
+TGeneratorReset::TGeneratorReset()
+    : ConnectionName(UniqueConnectionName()),
+      IBDatabase1(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), ConnectionName))
+{
+    if (!IBDatabase1.isValid()) {
+        IBDatabase1 = QSqlDatabase();
+        QSqlDatabase::removeDatabase(ConnectionName);
+        throw TError(QStringLiteral("Impossibile caricare il driver Firebird di Qt (QIBASE) "
+                                    "o la libreria client di Firebird (libfbclient)."));
+    }
+    IBDatabase1.setUserName(QStringLiteral("sysdba"));
+    IBDatabase1.setPassword(QStringLiteral("vobrexilt"));
+}
+
+TGeneratorReset::~TGeneratorReset()
+{
+    Close();
+    IBDatabase1 = QSqlDatabase();
+    QSqlDatabase::removeDatabase(ConnectionName);
+}
+
+void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
+{
+    if (DatabasePath.isEmpty())
+        throw TError(QStringLiteral("Scegliere un file"));
+    if (Index < 0 || Index >= GeneratorTargetCount)
+        throw TError(QStringLiteral("Tabella non valida: %1").arg(Index));
+    const TGeneratorTarget &target = GeneratorTargets[Index];
+
+    Close();
+    Open(DatabasePath);
+    const auto closeOnExit = qScopeGuard([this] { Close(); });
+    IBTransaction1.StartTransaction();
+    const qint64 value = ReadMaximum(target);
+    WriteGenerator(target, value);
+    IBTransaction1.Commit();
+}
+
+void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath)
+{
+    for (int index = 0; index < GeneratorTargetCount; ++index)
+        ResetGenerator(DatabasePath, index);
+}
+
+void TGeneratorReset::Open(const QString &DatabasePath)
+{
+    IBDatabase1.setDatabaseName(DatabasePath);
+    if (!IBDatabase1.open())
+        throw ClientError(IBDatabase1.lastError());
+    IBSQL1.emplace(IBDatabase1);
+    IBSQL2.emplace(IBDatabase1);
+    IBSQL2->setForwardOnly(true);
+}
+
+void TGeneratorReset::Close() noexcept
+{
+    // Statements are freed while still attached, and the transaction is ended
+    // before the detach, which Firebird refuses under an open transaction.
+    IBSQL1.reset();
+    IBSQL2.reset();
+    IBTransaction1.EndBeforeClose();
+    IBDatabase1.close();
+}
+
+qint64 TGeneratorReset::ReadMaximum(const TGeneratorTarget &target)
+{
+    if (!IBSQL2->exec(target.ReadStatement))
+        throw ClientError(IBSQL2->lastError());
+    if (!IBSQL2->next())
+        throw ClientError(IBSQL2->lastError());
+    const QVariant maximum = IBSQL2->value(0);
+    const std::optional<qint64> value = GeneratorValueOf(maximum);
+    if (!value)
+        throw TError(QStringLiteral("Il valore massimo di %1.%2 non è un numero intero: %3")
+                         .arg(target.TableName, target.KeyColumn, maximum.toString()));
+    return *value;
+}
+
+void TGeneratorReset::WriteGenerator(const TGeneratorTarget &target, qint64 value)
+{
+    if (!IBSQL1->exec(target.WritePrefix + QString::number(value)))
+        throw ClientError(IBSQL1->lastError());
+}

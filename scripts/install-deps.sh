@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the project needs, only those missing.
+# Usage: install-deps.sh run|test
+set -euo pipefail
+
+run_packages=(
+  build-essential cmake pkg-config
+  qt6-base-dev libqt6sql6-ibase qt6-translations-l10n
+  libfbclient2 firebird3.0-server-core firebird3.0-utils
+)
+test_packages=(
+  "${run_packages[@]}"
+  firebird3.0-server python3
+  xvfb xauth x11-apps imagemagick
+  clang-tidy cppcheck clang-format
+  dpkg-dev lintian file
+)
+
+case "${1:-test}" in
+  run) wanted=("${run_packages[@]}") ;;
+  test) wanted=("${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

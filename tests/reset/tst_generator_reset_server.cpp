@@ -1,0 +1,95 @@
+#include "DatabaseChecker.h"
+#include "FixtureDatabase.h"
+#include "GeneratorReset.h"
+#include "ResetTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Resets through private loopback servers that the test suite starts: one
+// knows SYSDBA by the program's password, the other by a different one.
+class TestGeneratorResetServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fullRunThroughServer();
+    void refusedLogin();
+    void serverNotRunning();
+
+private:
+    static QString ServerPort(const char *variable);
+    QString NewDatabase(const QString &fileName);
+
+    QTemporaryDir Dir;
+    QString Port;
+    QString OtherPort;
+    TGeneratorReset Reset;
+};
+
+QString TestGeneratorResetServer::ServerPort(const char *variable)
+{
+    QFile portFile(qEnvironmentVariable(variable) + QStringLiteral("/port"));
+    if (!portFile.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(portFile.readAll().trimmed());
+}
+
+void TestGeneratorResetServer::initTestCase()
+{
+    QVERIFY(Dir.isValid());
+    Port = ServerPort("SETGEN_SERVER_DIR");
+    OtherPort = ServerPort("SETGEN_OTHER_SERVER_DIR");
+    QVERIFY2(!Port.isEmpty() && !OtherPort.isEmpty(), "the test servers are not running");
+}
+
+QString TestGeneratorResetServer::NewDatabase(const QString &fileName)
+{
+    // Built in embedded mode, then closed, so that the server can open it.
+    const QString path = Dir.filePath(fileName);
+    CreateFixtureDatabase(path, TFixtureSchema::Standard());
+    return path;
+}
+
+void TestGeneratorResetServer::fullRunThroughServer()
+{
+    const QString name =
+        QStringLiteral("127.0.0.1/%1:%2").arg(Port, NewDatabase(QStringLiteral("server.fdb")));
+
+    Reset.ResetAllGenerators(name);
+
+    TDatabaseChecker checker(name);
+    for (int index = 0; index < GeneratorTargetCount; ++index)
+        QCOMPARE(checker.GeneratorValue(GeneratorTargets[index].GeneratorName),
+                 TFixtureSchema::StandardMaximum(index));
+    QCOMPARE(checker.OtherAttachments(), 0);
+}
+
+void TestGeneratorResetServer::refusedLogin()
+{
+    const QString name =
+        QStringLiteral("127.0.0.1/%1:%2").arg(OtherPort, NewDatabase(QStringLiteral("other.fdb")));
+
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, 0); }),
+             "Your user name and password are not defined. Ask your database administrator to "
+             "set up a Firebird login.");
+
+    TDatabaseChecker checker(name, QStringLiteral("altrapassword"));
+    QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_an_gen")), TFixtureSchema::GeneratorStart);
+}
+
+void TestGeneratorResetServer::serverNotRunning()
+{
+    // Port 1 on loopback: nothing listens there.
+    const QString name =
+        QStringLiteral("127.0.0.1/1:%1").arg(NewDatabase(QStringLiteral("unreached.fdb")));
+
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, 0); }),
+             "Unable to complete network request to host \"127.0.0.1\". - Failed to establish a "
+             "connection.");
+}
+
+QTEST_GUILESS_MAIN(TestGeneratorResetServer)
+#include "tst_generator_reset_server.moc"

@@ -1,0 +1,70 @@
+#include "FixtureDatabase.h"
+
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+#include <stdexcept>
+
+namespace {
+
+QString Quoted(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
+}
+
+QString ScriptFor(const QString &path, const TFixtureSchema &schema)
+{
+    QString script;
+    QTextStream out(&script);
+    out << "set sql dialect " << schema.Dialect << ";\n"
+        << "create database " << Quoted(path) << " user 'SYSDBA' password 'x' "
+        << "default character set UTF8;\n";
+    for (int index = 0; index < GeneratorTargetCount; ++index) {
+        const TGeneratorTarget &target = GeneratorTargets[index];
+        const TFixtureTable &table = schema.Tables[index];
+        if (schema.GeneratorsPresent)
+            out << "create generator " << target.GeneratorName << ";\n"
+                << "set generator " << target.GeneratorName << " to "
+                << TFixtureSchema::GeneratorStart << ";\n";
+        if (!table.Present)
+            continue;
+        out << "create table " << target.TableName << " (" << target.KeyColumn << ' '
+            << table.KeyType << ", payload varchar(20));\n";
+        for (const QString &key : table.Keys)
+            out << "insert into " << target.TableName << " (" << target.KeyColumn
+                << ", payload) values (" << key << ", 'row');\n";
+    }
+    out << "commit;\n";
+    return script;
+}
+
+} // namespace
+
+TFixtureSchema TFixtureSchema::Standard()
+{
+    TFixtureSchema schema;
+    for (int index = 0; index < GeneratorTargetCount; ++index)
+        schema.Tables[index].Keys = {QStringLiteral("1"), QString::number(StandardMaximum(index)),
+                                     QStringLiteral("2")};
+    return schema;
+}
+
+void CreateFixtureDatabase(const QString &path, const TFixtureSchema &schema)
+{
+    QTemporaryFile script;
+    if (!script.open())
+        throw std::runtime_error("cannot write the fixture script");
+    script.write(ScriptFor(path, schema).toUtf8());
+    script.close();
+
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"),
+               {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"),
+                QStringLiteral("UTF8"), QStringLiteral("-i"), script.fileName()});
+    if (!isql.waitForFinished(60000) || isql.exitStatus() != QProcess::NormalExit ||
+        isql.exitCode() != 0)
+        throw std::runtime_error("isql-fb failed: " + isql.readAll().toStdString());
+}
