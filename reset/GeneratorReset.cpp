@@ -9,7 +9,8 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 
 QString UniqueConnectionName()
 {
@@ -53,6 +54,7 @@ void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
     const auto closeOnExit = qScopeGuard([this] { Close(); });
     IBTransaction1.StartTransaction();
     const qint64 value = ReadMaximum(target);
+    RefusePendingChanges(target);
     WriteGenerator(target, value);
     IBTransaction1.Commit();
 }
@@ -95,6 +97,31 @@ qint64 TGeneratorReset::ReadMaximum(const TGeneratorTarget &target)
         throw TError(QStringLiteral("Il valore massimo di %1.%2 non è un numero intero: %3")
                          .arg(target.TableName, target.KeyColumn, maximum.toString()));
     return *value;
+}
+
+// Rows that another transaction has inserted or changed but not yet committed
+// are invisible to the read, and their keys may lie above the maximum: once
+// committed they would sit above the generator and collide with its next
+// values. The monitoring tables show such transactions, so the generator is
+// left alone while any of them is active.
+void TGeneratorReset::RefusePendingChanges(const TGeneratorTarget &target)
+{
+    QSqlQuery pendingWriters(IBDatabase1);
+    const QString statement =
+        QStringLiteral("select count(*) from mon$table_stats ts "
+                       "join mon$transactions tr on tr.mon$stat_id = ts.mon$stat_id "
+                       "join mon$record_stats rs on rs.mon$stat_id = ts.mon$record_stat_id "
+                       "where ts.mon$stat_group = 2 and ts.mon$table_name = '%1' "
+                       "and tr.mon$attachment_id <> current_connection "
+                       "and (rs.mon$record_inserts > 0 or rs.mon$record_updates > 0)")
+            .arg(target.TableName.toUpper());
+    if (!pendingWriters.exec(statement) || !pendingWriters.next())
+        throw ClientError(pendingWriters.lastError());
+    if (pendingWriters.value(0).toLongLong() > 0)
+        throw TError(QStringLiteral("La tabella %1 ha modifiche non ancora confermate da un'altra "
+                                    "connessione: il generatore %2 non è stato modificato. "
+                                    "Riprovare quando saranno confermate o annullate.")
+                         .arg(target.TableName, target.GeneratorName));
 }
 
 void TGeneratorReset::WriteGenerator(const TGeneratorTarget &target, qint64 value)

@@ -29,6 +29,7 @@ private:
     void Open(const QString &DatabasePath);
     void Close() noexcept;
     qint64 ReadMaximum(const TGeneratorTarget &target);
+    void RefusePendingChanges(const TGeneratorTarget &target);
     void WriteGenerator(const TGeneratorTarget &target, qint64 value);
 
     const QString ConnectionName;

@@ -1,6 +1,7 @@
 #include "GeneratorTargets.h"
 
-namespace {
+namespace
+{
 
 TGeneratorTarget MakeTarget(const QString &caption, const QString &tableName,
                             const QString &keyColumn, const QString &generatorName)

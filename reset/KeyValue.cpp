@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 std::optional<qint64> WholeNumberOf(double value)
 {

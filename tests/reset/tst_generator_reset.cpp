@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +38,8 @@ private slots:
     void fullRunStopsAtMissingTable();
     void twoSingleResetsEachAttachAndDetach();
     void dialectOneDatabase();
+    void pendingChangesOfAnotherConnection_data();
+    void pendingChangesOfAnotherConnection();
     void pathWithBlanksAndAccents();
 
 private:
@@ -47,7 +51,8 @@ private:
     TGeneratorReset Reset;
 };
 
-namespace {
+namespace
+{
 
 constexpr qint64 Untouched = TFixtureSchema::GeneratorStart;
 
@@ -124,9 +129,8 @@ void TestGeneratorReset::keyValues_data()
     QTest::newRow("empty table") << "integer" << QStringList() << qint64(0) << QString();
     QTest::newRow("negative maximum")
         << "integer" << QStringList({"-9", "-5"}) << qint64(-5) << QString();
-    QTest::newRow("bigint above 2^31")
-        << "bigint" << QStringList({"1", "5000000001", "2147483648"}) << qint64(5000000001)
-        << QString();
+    QTest::newRow("bigint above 2^31") << "bigint" << QStringList({"1", "5000000001", "2147483648"})
+                                       << qint64(5000000001) << QString();
     QTest::newRow("largest bigint") << "bigint" << QStringList({"9223372036854775807"})
                                     << qint64(9223372036854775807) << QString();
     QTest::newRow("smallint") << "smallint" << QStringList({"3", "12"}) << qint64(12) << QString();
@@ -198,7 +202,8 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks_data()
     QTest::newRow("empty file") << "empty"
                                 << "I/O error during \"read\" operation for file \"%1\" - "
                                    "File size is less than expected";
-    QTest::newRow("random bytes") << "random" << "file %1 is not a valid database";
+    QTest::newRow("random bytes") << "random"
+                                  << "file %1 is not a valid database";
     QTest::newRow("directory") << "directory"
                                << "I/O error during \"read\" operation for file \"%1\" - "
                                   "Error while trying to read from file - Is a directory";
@@ -230,7 +235,8 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks()
     }
     const QString goodPath = NewDatabase(TFixtureSchema::Standard());
 
-    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(badPath, 1); }), expectedError.replace(QLatin1String("%1"), badPath));
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(badPath, 1); }),
+             expectedError.replace(QLatin1String("%1"), badPath));
     Reset.ResetGenerator(goodPath, 1);
 
     TDatabaseChecker checker(goodPath);
@@ -322,6 +328,57 @@ void TestGeneratorReset::dialectOneDatabase()
 
     TDatabaseChecker checker(path);
     QCOMPARE(checker.GeneratorValues(), StandardValuesUpTo(GeneratorTargetCount - 1));
+}
+
+void TestGeneratorReset::pendingChangesOfAnotherConnection_data()
+{
+    QTest::addColumn<QString>("pendingChange");
+    QTest::addColumn<QString>("expectedError");
+
+    const QString refused = QStringLiteral(
+        "La tabella clinica ha modifiche non ancora confermate da un'altra connessione: il "
+        "generatore cod_clin_gen non è stato modificato. Riprovare quando saranno confermate o "
+        "annullate.");
+    QTest::newRow("insert above the maximum")
+        << "insert into clinica (autoid) values (900)" << refused;
+    QTest::newRow("key raised by an update")
+        << "update clinica set autoid = 900 where autoid = 1" << refused;
+    QTest::newRow("insert into another table")
+        << "insert into contab (autoid) values (900)" << QString();
+}
+
+// Another attachment holds an open transaction with a change the reset cannot
+// see. Once that transaction commits, the next reset lands on the new maximum.
+void TestGeneratorReset::pendingChangesOfAnotherConnection()
+{
+    QFETCH(QString, pendingChange);
+    QFETCH(QString, expectedError);
+    const QString path = NewDatabase(TFixtureSchema::Standard());
+    {
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("other"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QVERIFY(other.transaction());
+        QVERIFY(QSqlQuery(other).exec(pendingChange));
+
+        QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(path, 1); }), expectedError);
+        const qint64 expectedWhileOpen =
+            expectedError.isEmpty() ? TFixtureSchema::StandardMaximum(1) : Untouched;
+        QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("cod_clin_gen")),
+                 expectedWhileOpen);
+
+        QVERIFY(other.commit());
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    Reset.ResetGenerator(path, 1);
+    const qint64 committedMaximum =
+        pendingChange.contains(QLatin1String("clinica")) ? 900 : TFixtureSchema::StandardMaximum(1);
+    TDatabaseChecker checker(path);
+    QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_clin_gen")), committedMaximum);
+    QCOMPARE(checker.OtherAttachments(), 0);
 }
 
 void TestGeneratorReset::pathWithBlanksAndAccents()

@@ -19,19 +19,26 @@ void TestGeneratorTargets::rowsAreExact_data()
     QTest::addColumn<QString>("readStatement");
     QTest::addColumn<QString>("writePrefix");
 
-    QTest::newRow("Anagrafica") << 0 << "Anagrafica" << "select max(CODICE_CLIENTE) from ANAGRAFICA"
+    QTest::newRow("Anagrafica") << 0 << "Anagrafica"
+                                << "select max(CODICE_CLIENTE) from ANAGRAFICA"
                                 << "SET GENERATOR cod_an_gen TO ";
-    QTest::newRow("Clinica") << 1 << "Clinica" << "select max(autoid) from clinica"
+    QTest::newRow("Clinica") << 1 << "Clinica"
+                             << "select max(autoid) from clinica"
                              << "SET GENERATOR cod_clin_gen TO ";
-    QTest::newRow("SClinica") << 2 << "SClinica" << "select max(simb_id) from sclinica"
+    QTest::newRow("SClinica") << 2 << "SClinica"
+                              << "select max(simb_id) from sclinica"
                               << "SET GENERATOR SIMB_ID_GEN TO ";
-    QTest::newRow("Contabilità") << 3 << "Contabilit\u00e0" << "select max(autoid) from contab"
+    QTest::newRow("Contabilità") << 3 << "Contabilit\u00e0"
+                                 << "select max(autoid) from contab"
                                  << "SET GENERATOR cod_contab_gen TO ";
-    QTest::newRow("Note") << 4 << "Note" << "select max(id_note) from note"
+    QTest::newRow("Note") << 4 << "Note"
+                          << "select max(id_note) from note"
                           << "SET GENERATOR cod_id_note TO ";
-    QTest::newRow("Immagini") << 5 << "Immagini" << "select max(autoid) from immagini"
+    QTest::newRow("Immagini") << 5 << "Immagini"
+                              << "select max(autoid) from immagini"
                               << "SET GENERATOR img_id_gen TO ";
-    QTest::newRow("Documenti") << 6 << "Documenti" << "select max(iddoc) from documenti"
+    QTest::newRow("Documenti") << 6 << "Documenti"
+                               << "select max(iddoc) from documenti"
                                << "SET GENERATOR doc_id_gen TO ";
 }
 

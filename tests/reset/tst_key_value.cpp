@@ -25,7 +25,8 @@ void TestKeyValue::maximumBecomesGeneratorValue_data()
     const qint64 smallest = std::numeric_limits<qint64>::min();
     const TMaybeValue none;
 
-    QTest::newRow("null of an empty table") << QVariant(QMetaType(QMetaType::Int)) << TMaybeValue(0);
+    QTest::newRow("null of an empty table")
+        << QVariant(QMetaType(QMetaType::Int)) << TMaybeValue(0);
     QTest::newRow("null bigint") << QVariant(QMetaType(QMetaType::LongLong)) << TMaybeValue(0);
     QTest::newRow("integer") << QVariant(417) << TMaybeValue(417);
     QTest::newRow("negative") << QVariant(-5) << TMaybeValue(-5);
@@ -38,8 +39,7 @@ void TestKeyValue::maximumBecomesGeneratorValue_data()
     QTest::newRow("double beyond 64 bits") << QVariant(1e19) << none;
     QTest::newRow("double at 2^63") << QVariant(9223372036854775808.0) << none;
     QTest::newRow("double at -2^63") << QVariant(-9223372036854775808.0) << TMaybeValue(smallest);
-    QTest::newRow("not a number")
-        << QVariant(std::numeric_limits<double>::quiet_NaN()) << none;
+    QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN()) << none;
     QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << none;
     QTest::newRow("text that looks like a number") << QVariant(QStringLiteral("12")) << none;
 }

@@ -6,7 +6,8 @@
 #include <atomic>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 QString UniqueCheckerName()
 {

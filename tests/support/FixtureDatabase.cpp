@@ -6,7 +6,8 @@
 
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 QString Quoted(const QString &text)
 {
