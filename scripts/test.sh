@@ -7,3 +7,5 @@ scripts/install-deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure
+scripts/static-checks.sh build
+scripts/sanitize.sh

@@ -74,7 +74,7 @@ void TestGeneratorReset::init()
 
 QString TestGeneratorReset::NewDatabase(const TFixtureSchema &schema, const QString &fileName)
 {
-    const QString path = Dir->filePath(fileName);
+    QString path = Dir->filePath(fileName);
     CreateFixtureDatabase(path, schema);
     return path;
 }
@@ -223,7 +223,7 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks()
         QFile file(badPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         if (kind == QLatin1String("random")) {
-            QByteArray bytes(64 * 1024, Qt::Uninitialized);
+            QByteArray bytes(qsizetype(64) * 1024, Qt::Uninitialized);
             QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
                                                   bytes.size() / 4);
             file.write(bytes);

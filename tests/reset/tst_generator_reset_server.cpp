@@ -48,7 +48,7 @@ void TestGeneratorResetServer::initTestCase()
 QString TestGeneratorResetServer::NewDatabase(const QString &fileName)
 {
     // Built in embedded mode, then closed, so that the server can open it.
-    const QString path = Dir.filePath(fileName);
+    QString path = Dir.filePath(fileName);
     CreateFixtureDatabase(path, TFixtureSchema::Standard());
     return path;
 }
