@@ -1,0 +1,181 @@
+#include "SetGenerator.h"
+
+#include "ApplicationTitle.h"
+#include "CentredMessageBox.h"
+#include "DialogRunner.h"
+#include "ErrorDisplay.h"
+#include "GeneratorTargets.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace
+{
+
+// The window is laid out in pixels at 96 dpi and scaled to the screen.
+class TLayout
+{
+public:
+    explicit TLayout(const QScreen *screen) : Scale(screen->logicalDotsPerInch() / 96.0) {}
+
+    QRect Scaled(int left, int top, int width, int height) const
+    {
+        return {qRound(left * Scale), qRound(top * Scale), qRound(width * Scale),
+                qRound(height * Scale)};
+    }
+
+private:
+    qreal Scale;
+};
+
+template <typename TControl>
+TControl *MakeControl(QWidget *window, const char *name, const QRect &geometry)
+{
+    auto *control = new TControl(window);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+// Labels were sized for a narrower font than most platforms have: they grow
+// to their text rather than cut it. Nothing stands to their right.
+void MakeLabel(QWidget *window, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *label = MakeControl<QLabel>(window, name, geometry);
+    label->setText(text);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->resize(label->size().expandedTo(label->sizeHint()));
+}
+
+QPushButton *MakeButton(QWidget *window, const char *name, const QString &text, const QString &hint,
+                        const QRect &geometry)
+{
+    auto *button = MakeControl<QPushButton>(window, name, geometry);
+    button->setText(text);
+    button->setToolTip(hint);
+    return button;
+}
+
+// The controls keep the original's small 8-point type, in the platform's own
+// typeface, so that their texts fit the fixed layout.
+QFont ControlFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    return font;
+}
+
+} // namespace
+
+TForm1::TForm1(TDialogRunner &dialogs, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      Dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Generatori"));
+    setFont(ControlFont());
+    CreateControls();
+    SetTabOrder();
+    EditFile->setFocus();
+
+    const QScreen *screen = this->screen();
+    setFixedSize(TLayout(screen).Scaled(0, 0, 374, 127).size());
+    move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+void TForm1::CreateControls()
+{
+    const TLayout layout(screen());
+    MakeLabel(this, "Label2", QStringLiteral("Reimposta generatori tabelle"),
+              layout.Scaled(8, 16, 134, 13));
+    MakeLabel(this, "LabelFile", QStringLiteral("File:"), layout.Scaled(8, 40, 19, 13));
+    EditFile = MakeControl<QLineEdit>(this, "EditFile", layout.Scaled(64, 40, 246, 21));
+    Button4 = MakeButton(this, "Button4", QStringLiteral("Sfoglia"), QStringLiteral("Apri file"),
+                         layout.Scaled(312, 40, 51, 25));
+    MakeLabel(this, "Label1", QStringLiteral("Tabella"), layout.Scaled(8, 72, 35, 13));
+    ComboBox1 = MakeControl<QComboBox>(this, "ComboBox1", layout.Scaled(64, 68, 297, 21));
+    ComboBox1->addItems(GeneratorTargetCaptions());
+    ComboBox1->setCurrentIndex(0);
+    Button2 = MakeButton(this, "Button2", QStringLiteral("Avvia singolo"),
+                         QStringLiteral("Reimposta il generatore selezionato"),
+                         layout.Scaled(64, 94, 105, 25));
+    Button3 =
+        MakeButton(this, "Button3", QStringLiteral("Avvia Tutti"),
+                   QStringLiteral("Reimposta tutti i generatori"), layout.Scaled(176, 95, 107, 25));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("Esci"), QString(),
+                         layout.Scaled(288, 95, 75, 25));
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    // Qt's own dialog rather than the desktop's, so that it speaks Italian too.
+    OpenDialog1->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setNameFilter(QStringLiteral("Database (*.fdb *.gdb)"));
+
+    ConnectHandler(Button1, &TForm1::Button1Click);
+    ConnectHandler(Button2, &TForm1::Button2Click);
+    ConnectHandler(Button3, &TForm1::Button3Click);
+    ConnectHandler(Button4, &TForm1::Button4Click);
+}
+
+// The browse button stands beside the file field but is reached after the
+// two run buttons.
+void TForm1::SetTabOrder()
+{
+    setTabOrder(EditFile, ComboBox1);
+    setTabOrder(ComboBox1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Button1);
+}
+
+void TForm1::ConnectHandler(QPushButton *button, void (TForm1::*handler)())
+{
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+        RunHandler(Dialogs, this, [this, handler] { (this->*handler)(); });
+    });
+}
+
+void TForm1::FormCreate()
+{
+    OpenDialog1->setDirectory(QCoreApplication::applicationDirPath() + QStringLiteral("/database"));
+}
+
+void TForm1::Button1Click()
+{
+    close();
+}
+
+void TForm1::Button2Click()
+{
+    Reset.ResetGenerator(EditFile->text(), ComboBox1->currentIndex());
+    ShowSuccessMessage();
+}
+
+void TForm1::Button3Click()
+{
+    Reset.ResetAllGenerators(EditFile->text());
+    ShowSuccessMessage();
+}
+
+void TForm1::Button4Click()
+{
+    if (const std::optional<QString> path = Dialogs.Run(*OpenDialog1))
+        EditFile->setText(*path);
+}
+
+void TForm1::ShowSuccessMessage()
+{
+    TCentredMessageBox box(QMessageBox::NoIcon, ApplicationTitle(),
+                           QStringLiteral("Operazione effettuata con successo"), this);
+    Dialogs.Run(box);
+}
