@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs the built program under a private Xvfb and checks how it ends:
+#   startup-failure   a copy whose Qt finds no SQL driver must report it in an
+#                     "Application Error" box, never open its window, and end
+#                     with status 1 once the box is dismissed;
+#   window-closed     the program must end with status 0 when "Esci" closes
+#                     its window.
+#
+#   program-exit-status.sh startup-failure|window-closed EXECUTABLE QT_PLUGIN_DIR
+set -euo pipefail
+
+mode=$1 executable=$2 plugin_dir=$3
+work=$(mktemp -d)
+xvfb_pid='' program_pid=''
+
+cleanup() {
+  [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ ! -s "$work/program.log" ] || sed 's/^/  program: /' "$work/program.log" >&2
+  exit 1
+}
+
+# Waits up to 20 s for a window whose title is exactly $1, and prints its id.
+wait_for_window() {
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    kill -0 "$program_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to 20 s for the program to end, and prints its exit status.
+wait_for_exit() {
+  for _ in $(seq 200); do
+    if ! kill -0 "$program_pid" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$program_pid/stat" 2>/dev/null)" = Z ]; then
+      local status=0
+      wait "$program_pid" || status=$?
+      program_pid=''
+      echo "$status"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Xvfb picks a free display number itself and writes it to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ ! -s "$work/display" ] || break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+case "$mode" in
+startup-failure)
+  # Beside a copy of the executable, a qt.conf sends Qt to an empty plugin
+  # folder, so that it finds no SQL driver; the display plugin is still found.
+  mkdir "$work/bin" "$work/no-plugins"
+  cp "$executable" "$work/bin/"
+  printf '[Paths]\nPlugins = %s\n' "$work/no-plugins" >"$work/bin/qt.conf"
+  export QT_QPA_PLATFORM_PLUGIN_PATH="$plugin_dir/platforms"
+  "$work/bin/$(basename "$executable")" >"$work/program.log" 2>&1 &
+  program_pid=$!
+
+  box=$(wait_for_window "Application Error") || fail "no \"Application Error\" box appeared"
+  ! xdotool search --name '^Generatori$' >/dev/null 2>&1 || fail "the main window was created"
+  xdotool windowfocus --sync "$box" key Return
+  status=$(wait_for_exit) || fail "the program did not end after its box was dismissed"
+  [ "$status" = 1 ] || fail "exit status $status, expected 1"
+  ;;
+window-closed)
+  "$executable" >"$work/program.log" 2>&1 &
+  program_pid=$!
+
+  window=$(wait_for_window "Generatori") || fail "the main window did not appear"
+  # "Esci" lies at (288, 95) in the 374 x 127 window, 75 x 25 in size.
+  xdotool mousemove --window "$window" 325 107 click 1
+  status=$(wait_for_exit) || fail "the program did not end when its window closed"
+  [ "$status" = 0 ] || fail "exit status $status, expected 0"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
+echo "PASS: $mode"

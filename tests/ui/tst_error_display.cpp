@@ -1,0 +1,143 @@
+#include "ApplicationTitle.h"
+#include "Error.h"
+#include "ErrorDisplay.h"
+#include "FakeDialogRunner.h"
+#include "ItalianTranslation.h"
+
+#include <QTest>
+
+#include <stdexcept>
+
+class TestErrorDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void displayText_data();
+    void displayText();
+    void applicationTitle_data();
+    void applicationTitle();
+    void handlerErrorsAreShown_data();
+    void handlerErrorsAreShown();
+    void startupFailure();
+    void toolkitSpeaksItalian();
+};
+
+void TestErrorDisplay::displayText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("letter") << "x"
+                            << "x.";
+    QTest::newRow("full stop") << "x."
+                               << "x.";
+    QTest::newRow("exclamation mark") << "x!"
+                                      << "x!";
+    QTest::newRow("parenthesis") << "x)"
+                                 << "x)";
+    QTest::newRow("comma") << "x,"
+                           << "x,";
+    QTest::newRow("hyphen") << "x-"
+                            << "x-";
+    QTest::newRow("blank") << "x "
+                           << "x ";
+    QTest::newRow("line break") << "x\n"
+                                << "x\n";
+    QTest::newRow("slash, just above the full stop") << "x/"
+                                                     << "x/.";
+    QTest::newRow("empty path") << "Scegliere un file"
+                                << "Scegliere un file.";
+}
+
+void TestErrorDisplay::displayText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorDisplayText(message), shown);
+}
+
+void TestErrorDisplay::applicationTitle_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("mixed case") << "SetGenerator"
+                                << "Setgenerator";
+    QTest::newRow("upper case with extension") << "MYTOOL.EXE"
+                                               << "Mytool";
+    QTest::newRow("cut at the first dot") << "a.b.c"
+                                          << "a";
+    QTest::newRow("one letter") << "x"
+                                << "x";
+    QTest::newRow("folder left out") << "/usr/lib/Set.Gen/SetGenerator"
+                                     << "Setgenerator";
+}
+
+void TestErrorDisplay::applicationTitle()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitleOf(executable), title);
+}
+
+void TestErrorDisplay::handlerErrorsAreShown_data()
+{
+    QTest::addColumn<std::function<void()>>("handler");
+    QTest::addColumn<QStringList>("shownBoxes");
+
+    const auto box = [](const QString &text) {
+        return QStringList(
+            QStringLiteral("tst_error_display | stop icon | %1 | OK only | plain text").arg(text));
+    };
+    QTest::newRow("no error") << std::function<void()>([] {}) << QStringList();
+    QTest::newRow("program's error")
+        << std::function<void()>([] { throw TError(QStringLiteral("Scegliere un file")); })
+        << box("Scegliere un file.");
+    QTest::newRow("empty message")
+        << std::function<void()>([] { throw TError(QString()); }) << box("");
+    QTest::newRow("accented message") << std::function<void()>([] {
+        throw TError(QStringLiteral("Il valore massimo non \u00e8 un numero"));
+    }) << box("Il valore massimo non \u00e8 un numero.");
+    QTest::newRow("other standard exception")
+        << std::function<void()>([] { throw std::length_error("troppo lungo"); })
+        << box("troppo lungo.");
+    QTest::newRow("markup stays text")
+        << std::function<void()>([] { throw TError(QStringLiteral("<b>GEN</b>")); })
+        << box("<b>GEN</b>.");
+}
+
+void TestErrorDisplay::handlerErrorsAreShown()
+{
+    QFETCH(std::function<void()>, handler);
+    QFETCH(QStringList, shownBoxes);
+    TFakeDialogRunner dialogs;
+
+    RunHandler(dialogs, nullptr, handler);
+
+    QCOMPARE(dialogs.ShownBoxes, shownBoxes);
+}
+
+void TestErrorDisplay::startupFailure()
+{
+    TFakeDialogRunner dialogs;
+
+    ShowStartupFailure(dialogs, TError(QStringLiteral("Driver mancante")));
+
+    QCOMPARE(
+        dialogs.ShownBoxes,
+        QStringList("Application Error | stop icon | Driver mancante. | OK only | plain text"));
+}
+
+// Qt's file dialog and the buttons of its boxes take their texts from here.
+void TestErrorDisplay::toolkitSpeaksItalian()
+{
+    QVERIFY(InstallItalianTranslation(*QCoreApplication::instance()));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Cerca in:"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
+}
+
+QTEST_MAIN(TestErrorDisplay)
+#include "tst_error_display.moc"
