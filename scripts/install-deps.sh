@@ -11,7 +11,7 @@ run_packages=(
 test_packages=(
   "${run_packages[@]}"
   firebird3.0-server python3
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick xdotool
   clang-tidy cppcheck clang-format
   dpkg-dev lintian file
 )
