@@ -9,3 +9,4 @@ cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure
 scripts/static-checks.sh build
 scripts/sanitize.sh
+packaging/test-package.sh
