@@ -61,6 +61,11 @@ void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
 
 void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath)
 {
+    AnchorWanted = true;
+    const auto releaseAnchor = qScopeGuard([this] {
+        AnchorWanted = false;
+        Anchor.reset();
+    });
     for (int index = 0; index < GeneratorTargetCount; ++index)
         ResetGenerator(DatabasePath, index);
 }
@@ -70,6 +75,10 @@ void TGeneratorReset::Open(const QString &DatabasePath)
     IBDatabase1.setDatabaseName(DatabasePath);
     if (!IBDatabase1.open())
         throw ClientError(IBDatabase1.lastError());
+    // Placed only after an attach has succeeded, so that every failure to
+    // attach is still reported by the target's own attach, exactly as before.
+    if (AnchorWanted && !Anchor)
+        Anchor.emplace(IBDatabase1);
     IBSQL1.emplace(IBDatabase1);
     IBSQL2.emplace(IBDatabase1);
     IBSQL2->setForwardOnly(true);

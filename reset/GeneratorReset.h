@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseAnchor.h"
 #include "GeneratorTargets.h"
 #include "Transaction.h"
 
@@ -39,4 +40,8 @@ private:
     // that exists when they are created.
     std::optional<QSqlQuery> IBSQL1; // writes the generator
     std::optional<QSqlQuery> IBSQL2; // reads the largest key
+    // Set for the length of a full run: its first attach that succeeds places
+    // an anchor beside itself, and the run releases it when it ends.
+    bool AnchorWanted = false;
+    std::optional<TDatabaseAnchor> Anchor;
 };

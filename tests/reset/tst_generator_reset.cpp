@@ -41,6 +41,7 @@ private slots:
     void pendingChangesOfAnotherConnection_data();
     void pendingChangesOfAnotherConnection();
     void pathWithBlanksAndAccents();
+    void fullRunOnSingleUserDatabase();
 
 private:
     QString NewDatabase(const TFixtureSchema &schema,
@@ -392,6 +393,30 @@ void TestGeneratorReset::pathWithBlanksAndAccents()
     TDatabaseChecker checker(path);
     QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_contab_gen")),
              TFixtureSchema::StandardMaximum(3));
+}
+
+// In single-user shutdown a database takes one attachment only. Each target
+// attaches on its own, so the full run works there; whatever else the run
+// holds open must not take that one place first.
+void TestGeneratorReset::fullRunOnSingleUserDatabase()
+{
+    const QString path = NewDatabase(TFixtureSchema::Standard());
+    const auto gfix = [&](const QStringList &mode) {
+        return QProcess::execute(QStringLiteral("gfix"),
+                                 QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA")} +
+                                     mode + QStringList{path});
+    };
+    QCOMPARE(gfix({QStringLiteral("-shut"), QStringLiteral("single"), QStringLiteral("-force"),
+                   QStringLiteral("0")}),
+             0);
+
+    const QString error = ErrorOf([&] { Reset.ResetAllGenerators(path); });
+
+    QCOMPARE(gfix({QStringLiteral("-online")}), 0);
+    QCOMPARE(error, QString());
+    TDatabaseChecker checker(path);
+    QCOMPARE(checker.GeneratorValues(), StandardValuesUpTo(GeneratorTargetCount - 1));
+    QCOMPARE(checker.OtherAttachments(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestGeneratorReset)
