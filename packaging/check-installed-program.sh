@@ -5,10 +5,12 @@
 # checks the exit status, the generators, and that the libraries it loaded
 # at run time come from packages the .deb depends on.
 #
-#   check-installed-program.sh WORK_DIR
+#   check-installed-program.sh WORK_DIR DATABASE_DIR
+# DATABASE_DIR is the folder where the technician keeps databases.
 set -euo pipefail
 scripts_dir=$(cd "$(dirname "$0")/../scripts" && pwd)
 work=$1
+database_dir=$2
 package=setgenerator
 desktop_entry=/usr/share/applications/$package.desktop
 demo_name="package-test-demo.fdb"
@@ -25,11 +27,9 @@ mkdir -p "$work/lock" "$work/runtime"
 chmod 700 "$work/runtime"
 export FIREBIRD_LOCK=$work/lock XDG_RUNTIME_DIR=$work/runtime
 
-# The demo database goes where a technician keeps databases: the folder the
-# file dialog opens in.
 program=$(command -v "$(sed -n 's/^Exec=//p' "$desktop_entry")") ||
     fail "the command of $desktop_entry is not installed"
-demo=$(dirname "$(readlink -f "$program")")/database/$demo_name
+demo=$database_dir/$demo_name
 
 xvfb_pid=
 program_pid=
@@ -92,7 +92,7 @@ wait_until_closed() {
         xdotool search --onlyvisible --name "^$1\$" >/dev/null || return 0
         sleep 0.1
     done
-    fail "the window \"$1\" did not close"
+    return 1
 }
 # Qt gives a dialog the keyboard focus itself, but only takes keys once the X
 # focus has reached it.
@@ -120,17 +120,18 @@ click_button() {
 main_window=$(window_titled Generatori) || fail "the window \"Generatori\" did not open"
 click_button 312 40 51 25 # Sfoglia
 file_dialog=$(window_titled Apri) || fail "\"Sfoglia\" opened no file dialog"
-# A bare file name only resolves in the folder the dialog opens in.
+# A bare file name only resolves in the folder the dialog opens in, which
+# must be the technician's.
 type_into "$file_dialog" type --delay 20 "$demo_name"
 xdotool key Return
-wait_until_closed Apri
+wait_until_closed Apri || fail "the file dialog found no $demo_name: it does not open in $database_dir"
 # The dialog leaves its file name completer on screen, and a click elsewhere
 # only closes it: the first click goes to the title label.
 click_button 8 16 134 13
 click_button 176 95 107 25 # Avvia Tutti
 message=$(window_titled Setgenerator) || fail "\"Avvia Tutti\" showed no message"
 type_into "$message" key Return
-wait_until_closed Setgenerator
+wait_until_closed Setgenerator || fail "the message did not close"
 click_button 288 95 75 25 # Esci
 
 # An ended child stays a zombie until waited for, and kill -0 still reaches it.

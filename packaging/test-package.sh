@@ -51,9 +51,10 @@ installed=yes
 "${apt_get[@]}" install "$deb"
 [ "$(package_state)" = installed ] || fail "dpkg reports $package as $(package_state)"
 mapfile -t package_paths < <(dpkg -L "$package")
+[ -d "$database_dir" ] || fail "the package made no $database_dir"
 
 echo "== run"
-"$source_dir/packaging/check-installed-program.sh" "$work/run"
+"$source_dir/packaging/check-installed-program.sh" "$work/run" "$database_dir"
 
 echo "== purge"
 "${apt_get[@]}" purge "$package"
