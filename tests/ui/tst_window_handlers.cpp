@@ -84,7 +84,7 @@ void TestWindowHandlers::cleanup()
 
 QString TestWindowHandlers::NewDatabase(const TFixtureSchema &schema, const QString &fileName)
 {
-    const QString path = Dir->filePath(fileName);
+    QString path = Dir->filePath(fileName);
     CreateFixtureDatabase(path, schema);
     return path;
 }
