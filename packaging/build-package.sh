@@ -5,9 +5,11 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$source_dir/build-pkg/deb}
 
-# The compiler and linker hardening Debian builds its own packages with;
-# CMake reads CXXFLAGS and LDFLAGS but not CPPFLAGS, which carries fortify.
-eval "$(dpkg-buildflags --export=sh)"
+# The compiler and linker hardening Debian builds its own packages with, all
+# of it; CMake reads CXXFLAGS and LDFLAGS but not CPPFLAGS, which carries
+# fortify.
+cd "$source_dir" # the flags map this folder's paths away for a reproducible build
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 # shellcheck disable=SC2153 # CPPFLAGS comes from dpkg-buildflags
 export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 
