@@ -97,16 +97,20 @@ wait_until_closed() {
 # Qt gives a dialog the keyboard focus itself, but only takes keys once the X
 # focus has reached it.
 type_into() {
+    local window=$1
+    shift
     for _ in $(seq 300); do
-        [ "$(xdotool getwindowfocus)" = "$1" ] && break
+        [ "$(xdotool getwindowfocus)" = "$window" ] && {
+            xdotool "$@"
+            return
+        }
         sleep 0.1
     done
-    shift
-    xdotool "$@"
+    fail "the window $window never got the keyboard focus"
 }
-# Keys sent to the main window after a dialog closes are lost while Qt still
-# hands the focus back, so its buttons are clicked instead: $1 to $4 are the
-# button's left, top, width and height in the window's 374-pixel-wide design.
+# Without a window manager no one gives the main window the focus back when a
+# dialog closes, so its buttons are clicked: $1 to $4 are the button's left,
+# top, width and height in the window's 374-pixel-wide design.
 click_button() {
     local width
     width=$(xdotool getwindowgeometry --shell "$main_window" | sed -n 's/^WIDTH=//p')
