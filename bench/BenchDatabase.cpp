@@ -57,7 +57,7 @@ QString CachedBenchDatabase(const QString &cacheDir, int rows)
 {
     if (!QDir().mkpath(cacheDir))
         throw std::runtime_error("cannot create " + cacheDir.toStdString());
-    const QString path = QDir(cacheDir).absoluteFilePath(QStringLiteral("rows-%1.fdb").arg(rows));
+    QString path = QDir(cacheDir).absoluteFilePath(QStringLiteral("rows-%1.fdb").arg(rows));
     if (QFile::exists(path))
         return path;
     // Built under another name, so that an interrupted build is never taken

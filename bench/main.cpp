@@ -42,9 +42,11 @@ double Median(std::vector<double> values)
 // would pass for a fast one. Leaves the generators behind the data again.
 void CheckAndRewind(const QString &path, int rows)
 {
-    for (qint64 value : RewindGenerators(path))
-        if (value != rows)
-            throw std::runtime_error("a run left a generator at " + std::to_string(value));
+    const auto found = RewindGenerators(path);
+    const auto wrong =
+        std::find_if(found.begin(), found.end(), [rows](qint64 value) { return value != rows; });
+    if (wrong != found.end())
+        throw std::runtime_error("a run left a generator at " + std::to_string(*wrong));
 }
 
 // Times every contender once per run, in turn, so that drift of the machine
@@ -139,9 +141,12 @@ int main(int argc, char *argv[])
         parser.showHelp(2);
 
     try {
-        std::vector<TRowFigures> figures;
-        for (const QString &rows : parser.positionalArguments())
-            figures.push_back(BenchmarkRows(parser.value(cacheOption), rows.toInt(), runs));
+        const QStringList rowCounts = parser.positionalArguments();
+        std::vector<TRowFigures> figures(rowCounts.size());
+        std::transform(rowCounts.begin(), rowCounts.end(), figures.begin(),
+                       [&](const QString &rows) {
+                           return BenchmarkRows(parser.value(cacheOption), rows.toInt(), runs);
+                       });
         PrintTables(figures, runs);
     } catch (const TError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.Message()));

@@ -14,6 +14,7 @@ test_packages=(
   xvfb xauth x11-apps imagemagick xdotool
   clang-tidy cppcheck clang-format
   dpkg-dev lintian file
+  libxcb1-dev # the start-up benchmark watches the X display
 )
 
 case "${1:-test}" in
