@@ -11,7 +11,7 @@ set -euo pipefail
 
 mode=$1 executable=$2 plugin_dir=$3
 work=$(mktemp -d)
-xvfb_pid='' program_pid=''
+xvfb_pid='' program_pid='' status=''
 
 cleanup() {
   [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
@@ -26,6 +26,13 @@ fail() {
   exit 1
 }
 
+# The program has not ended; a zombie, which still answers kill -0, has.
+program_running() {
+  local state
+  state=$(awk '{print $3}' "/proc/$program_pid/stat" 2>/dev/null) || return 1
+  [ "$state" != Z ]
+}
+
 # Waits up to 20 s for a window whose title is exactly $1, and prints its id.
 wait_for_window() {
   local id
@@ -35,20 +42,20 @@ wait_for_window() {
       echo "$id"
       return 0
     fi
-    kill -0 "$program_pid" 2>/dev/null || return 1
+    program_running || return 1
     sleep 0.1
   done
   return 1
 }
 
-# Waits up to 20 s for the program to end, and prints its exit status.
+# Waits up to 20 s for the program to end, and sets status to its exit status.
+# It must run in this shell, not in a subshell: only the parent can reap it.
 wait_for_exit() {
   for _ in $(seq 200); do
-    if ! kill -0 "$program_pid" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$program_pid/stat" 2>/dev/null)" = Z ]; then
-      local status=0
+    if ! program_running; then
+      status=0
       wait "$program_pid" || status=$?
       program_pid=''
-      echo "$status"
       return 0
     fi
     sleep 0.1
@@ -81,7 +88,7 @@ startup-failure)
   box=$(wait_for_window "Application Error") || fail "no \"Application Error\" box appeared"
   ! xdotool search --name '^Generatori$' >/dev/null 2>&1 || fail "the main window was created"
   xdotool windowfocus --sync "$box" key Return
-  status=$(wait_for_exit) || fail "the program did not end after its box was dismissed"
+  wait_for_exit || fail "the program did not end after its box was dismissed"
   [ "$status" = 1 ] || fail "exit status $status, expected 1"
   ;;
 window-closed)
@@ -91,7 +98,7 @@ window-closed)
   window=$(wait_for_window "Generatori") || fail "the main window did not appear"
   # "Esci" lies at (288, 95) in the 374 x 127 window, 75 x 25 in size.
   xdotool mousemove --window "$window" 325 107 click 1
-  status=$(wait_for_exit) || fail "the program did not end when its window closed"
+  wait_for_exit || fail "the program did not end when its window closed"
   [ "$status" = 0 ] || fail "exit status $status, expected 0"
   ;;
 *)
