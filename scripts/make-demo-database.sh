@@ -15,7 +15,7 @@ if [ -e "$path" ]; then
   echo "$0: $path exists already; it is left as it is." >&2
   exit 1
 fi
-# shellcheck source=embedded-firebird.sh
+# shellcheck source=scripts/embedded-firebird.sh
 source "$(dirname "$0")/embedded-firebird.sh"
 mkdir -p -- "$(dirname -- "$path")"
 trap 'rm -f -- "$path"' ERR

@@ -14,7 +14,7 @@ scripts/install-deps.sh run
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)" --target SetGenerator
 
-# shellcheck source=embedded-firebird.sh
+# shellcheck source=scripts/embedded-firebird.sh
 source scripts/embedded-firebird.sh
 demo=build/ui/database/demo.fdb
 [ -e "$demo" ] || scripts/make-demo-database.sh "$demo"

@@ -26,7 +26,8 @@ for _ in $(seq 100); do
   [ ! -s "$work/display" ] || break
   sleep 0.1
 done
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 "$build/ui/SetGenerator" &
