@@ -43,8 +43,9 @@ TControl *MakeControl(QWidget *window, const char *name, const QRect &geometry)
     return control;
 }
 
-// Labels were sized for a narrower font than most platforms have: they grow
-// to their text rather than cut it. Nothing stands to their right.
+// The layout was drawn for a narrower typeface than most platforms have:
+// labels grow to their text rather than cut it, into the room left between
+// them and the controls to their right.
 void MakeLabel(QWidget *window, const char *name, const QString &text, const QRect &geometry)
 {
     auto *label = MakeControl<QLabel>(window, name, geometry);
@@ -62,8 +63,8 @@ QPushButton *MakeButton(QWidget *window, const char *name, const QString &text, 
     return button;
 }
 
-// The controls keep the original's small 8-point type, in the platform's own
-// typeface, so that their texts fit the fixed layout.
+// 8-point type, the size the fixed layout was drawn for, in the platform's
+// own typeface.
 QFont ControlFont()
 {
     QFont font = QApplication::font();
