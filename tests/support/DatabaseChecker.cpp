@@ -66,3 +66,38 @@ int TDatabaseChecker::OtherAttachments()
                                    "where mon$system_flag = 0 "
                                    "and mon$attachment_id <> current_connection")));
 }
+
+QStringList TDatabaseChecker::TableChecksums()
+{
+    QStringList checksums;
+    for (const TGeneratorTarget &target : GeneratorTargets)
+        checksums << TableChecksum(target.TableName.toUpper());
+    return checksums;
+}
+
+QString TDatabaseChecker::TableChecksum(const QString &tableName)
+{
+    QSqlQuery columns(Database);
+    if (!columns.exec(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
+                                     "where rdb$relation_name = '%1' order by rdb$field_position")
+                          .arg(tableName)))
+        throw std::runtime_error("checker query failed: " +
+                                 columns.lastError().text().toStdString());
+    QStringList fields;
+    while (columns.next())
+        fields << QStringLiteral("coalesce(cast(\"%1\" as varchar(64)), '~')")
+                      .arg(columns.value(0).toString());
+    if (fields.isEmpty())
+        return tableName + QStringLiteral(": absent");
+
+    // Summing the hashes leaves out the row order, which the engine may change
+    // freely; the modulus keeps the sum far from overflowing.
+    QSqlQuery sums(Database);
+    if (!sums.exec(QStringLiteral("select count(*), coalesce(sum(mod(hash(%1), 4294967291)), 0) "
+                                  "from \"%2\"")
+                       .arg(fields.join(QStringLiteral(" || '|' || ")), tableName)) ||
+        !sums.next())
+        throw std::runtime_error("checker query failed: " + sums.lastError().text().toStdString());
+    return QStringLiteral("%1: %2 rows, hash %3")
+        .arg(tableName, sums.value(0).toString(), sums.value(1).toString());
+}

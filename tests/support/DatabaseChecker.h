@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -22,9 +23,14 @@ public:
     std::array<qint64, GeneratorTargetCount> GeneratorValues();
     // User attachments other than this checker's: a reset must leave none.
     int OtherAttachments();
+    // One line per target table: its row count and a sum of row hashes over
+    // all its columns, so that any change to the data shows as a difference.
+    QStringList TableChecksums();
+    // The first column of the first row that statement yields.
+    qint64 SingleValue(const QString &statement);
 
 private:
-    qint64 SingleValue(const QString &statement);
+    QString TableChecksum(const QString &tableName);
 
     const QString ConnectionName;
     QSqlDatabase Database;

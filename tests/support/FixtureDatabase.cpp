@@ -36,6 +36,16 @@ QString ScriptFor(const QString &path, const TFixtureSchema &schema)
         for (const QString &key : table.Keys)
             out << "insert into " << target.TableName << " (" << target.KeyColumn
                 << ", payload) values (" << key << ", 'row');\n";
+        if (table.GeneratedRows > 0)
+            out << "set term ^;\n"
+                << "execute block as declare i integer = 0; begin\n"
+                << "  while (i < " << table.GeneratedRows << ") do begin\n"
+                << "    insert into " << target.TableName << " (" << target.KeyColumn
+                << ", payload) values (1, 'generated ' || :i);\n"
+                << "    i = i + 1;\n"
+                << "  end\n"
+                << "end^\n"
+                << "set term ;^\n";
     }
     out << "commit;\n";
     return script;
@@ -50,6 +60,14 @@ TFixtureSchema TFixtureSchema::Standard()
         schema.Tables[index].Keys = {QStringLiteral("1"), QString::number(StandardMaximum(index)),
                                      QStringLiteral("2")};
     return schema;
+}
+
+std::array<qint64, GeneratorTargetCount> TFixtureSchema::StandardGeneratorsUpTo(int lastReset)
+{
+    std::array<qint64, GeneratorTargetCount> values{};
+    for (int index = 0; index < GeneratorTargetCount; ++index)
+        values[index] = index <= lastReset ? StandardMaximum(index) : GeneratorStart;
+    return values;
 }
 
 void CreateFixtureDatabase(const QString &path, const TFixtureSchema &schema)

@@ -12,6 +12,9 @@ struct TFixtureTable {
     bool Present = true;
     QString KeyType = QStringLiteral("integer");
     QList<QString> Keys; // SQL literals; no keys leaves the table empty
+    // Further rows that the database generates itself, all with key 1, so
+    // that reading the table's largest key takes a while.
+    int GeneratedRows = 0;
 };
 
 // The seven tables and generators of the schema, built with isql-fb in
@@ -25,6 +28,9 @@ struct TFixtureSchema {
     static TFixtureSchema Standard();
     static qint64 StandardMaximum(int index) { return 100 * (index + 1) + index; }
     static constexpr qint64 GeneratorStart = 7;
+    // The generators of the standard fixture after targets 0 to lastReset
+    // were reset and the others were left alone; -1 leaves all seven alone.
+    static std::array<qint64, GeneratorTargetCount> StandardGeneratorsUpTo(int lastReset);
 };
 
 // Creates the database file at path; raises std::runtime_error when isql-fb fails.
