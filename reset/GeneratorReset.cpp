@@ -45,6 +45,10 @@ void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
 {
     if (DatabasePath.isEmpty())
         throw TError(QStringLiteral("Scegliere un file"));
+    // The client takes the name as a C string: it would end at the NUL and
+    // name another file, silently.
+    if (DatabasePath.contains(QChar::Null))
+        throw TError(QStringLiteral("Il percorso del file contiene un carattere nullo"));
     if (Index < 0 || Index >= GeneratorTargetCount)
         throw TError(QStringLiteral("Tabella non valida: %1").arg(Index));
     const TGeneratorTarget &target = GeneratorTargets[Index];
@@ -52,9 +56,9 @@ void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
     Close();
     Open(DatabasePath);
     const auto closeOnExit = qScopeGuard([this] { Close(); });
+    RefusePendingChanges(target);
     IBTransaction1.StartTransaction();
     const qint64 value = ReadMaximum(target);
-    RefusePendingChanges(target);
     WriteGenerator(target, value);
     IBTransaction1.Commit();
 }
@@ -113,6 +117,10 @@ qint64 TGeneratorReset::ReadMaximum(const TGeneratorTarget &target)
 // committed they would sit above the generator and collide with its next
 // values. The monitoring tables show such transactions, so the generator is
 // left alone while any of them is active.
+// The check runs in a transaction of its own before the reset's transaction
+// starts: the read then sees every change that the check found committed. Run
+// after the start, it would miss a change committed in between, invisible to
+// the read's snapshot and no longer pending.
 void TGeneratorReset::RefusePendingChanges(const TGeneratorTarget &target)
 {
     QSqlQuery pendingWriters(IBDatabase1);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// A Firebird server of the test's own on 127.0.0.1, started and stopped by
+// tests/server/firebird-server.sh in a folder of its own, that the test can
+// also kill outright. SYSDBA's password is the one the program logs in with.
+class TPrivateServer
+{
+public:
+    explicit TPrivateServer(const QString &folder);
+    ~TPrivateServer();
+    TPrivateServer(const TPrivateServer &) = delete;
+    TPrivateServer &operator=(const TPrivateServer &) = delete;
+
+    // Both return false, with the script's output in Failure(), when the
+    // script fails. A start after a kill gets a fresh configuration and port.
+    bool Start();
+    bool Stop();
+    // SIGKILL by its PID, then waits until the process is gone.
+    bool Kill();
+    bool IsRunning() const;
+
+    // The name under which a database file is reached through this server.
+    QString DatabaseName(const QString &path) const;
+    QString Failure() const { return LastFailure; }
+
+private:
+    bool RunScript(const QStringList &arguments);
+    QString ReadFolderFile(const QString &fileName) const;
+    qint64 Pid() const;
+
+    const QString Folder;
+    QString Port;
+    QString LastFailure;
+};
+
+inline constexpr char ServerPassword[] = "vobrexilt";

@@ -1,0 +1,293 @@
+#include "DatabaseChecker.h"
+#include "FixtureDatabase.h"
+#include "PrivateServer.h"
+#include "ResetProcess.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using TGeneratorValues = std::array<qint64, GeneratorTargetCount>;
+
+// Faults of the server and of the database under it: each case checks the
+// message the user would get, that no table's data changed, and that the
+// generators the reset did not reach kept their values. The resets run in a
+// runner process, so that a crash or a hang shows as a failed answer.
+class TestServerFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void killedDuringFullRun();
+    void shutDownThenOnline_data();
+    void shutDownThenOnline();
+    void heldByServerWhileNamedLocally();
+    void pendingInsertCommittedDuringReset();
+
+private:
+    QString NewDatabase(const TFixtureSchema &schema, const QString &fileName);
+    static bool Gfix(const QStringList &arguments, const QString &databaseName);
+
+    QTemporaryDir Dir;
+    // In a folder of the build tree, where CTest's clean-up stops it even
+    // when this program dies.
+    TPrivateServer Server{QStringLiteral(SETGEN_FAULTS_SERVER_DIR)};
+};
+
+namespace
+{
+
+constexpr qint64 Untouched = TFixtureSchema::GeneratorStart;
+constexpr int FullRun = -1;
+
+// Rows enough that reading the largest key of target 1 takes about a tenth of
+// a second through the server: long enough to act while the read runs.
+constexpr int SlowTableRows = 300000;
+
+// Counts the statements that another attachment, the reset's, is executing
+// against the table of target 1.
+const QString ResetReading =
+    QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
+                   "and mon$attachment_id <> current_connection "
+                   "and mon$sql_text starting with 'select max(autoid) from clinica'");
+
+TGeneratorValues ExpectedAfter(int index)
+{
+    if (index == FullRun)
+        return TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1);
+    TGeneratorValues values = TFixtureSchema::StandardGeneratorsUpTo(-1);
+    values[index] = TFixtureSchema::StandardMaximum(index);
+    return values;
+}
+
+} // namespace
+
+void TestServerFaults::initTestCase()
+{
+    QVERIFY(Dir.isValid());
+}
+
+// A test that failed after killing the server leaves it to the next to start
+// it again.
+void TestServerFaults::init()
+{
+    if (!Server.IsRunning())
+        QVERIFY2(Server.Start(), qPrintable(Server.Failure()));
+}
+
+// The databases go first: a server that has served a database that still
+// exists does not end on SIGTERM, and the stop would wait for its SIGKILL.
+void TestServerFaults::cleanupTestCase()
+{
+    QVERIFY(Dir.remove());
+    QVERIFY2(Server.Stop(), qPrintable(Server.Failure()));
+}
+
+QString TestServerFaults::NewDatabase(const TFixtureSchema &schema, const QString &fileName)
+{
+    static int counter = 0;
+    const QString path = Dir.filePath(QStringLiteral("%1-%2").arg(++counter).arg(fileName));
+    CreateFixtureDatabase(path, schema);
+    return path;
+}
+
+bool TestServerFaults::Gfix(const QStringList &arguments, const QString &databaseName)
+{
+    QProcess gfix;
+    gfix.setProcessChannelMode(QProcess::ForwardedChannels);
+    gfix.start(QStringLiteral("gfix"),
+               arguments + QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                       QStringLiteral("-password"),
+                                       QString::fromLatin1(ServerPassword), databaseName});
+    return gfix.waitForFinished(60000) && gfix.exitStatus() == QProcess::NormalExit &&
+           gfix.exitCode() == 0;
+}
+
+// The server dies by SIGKILL while a full run reads the table of target 1.
+// Target 0 stays reset, the others keep their values, and once the server is
+// back the same reset object does a full run without a hitch.
+void TestServerFaults::killedDuringFullRun()
+{
+    TFixtureSchema schema = TFixtureSchema::Standard();
+    schema.Tables[1].GeneratedRows = SlowTableRows;
+    const QString path = NewDatabase(schema, QStringLiteral("killed.fdb"));
+    QStringList dataBefore;
+    {
+        TDatabaseChecker checker(Server.DatabaseName(path));
+        dataBefore = checker.TableChecksums();
+    }
+    TResetProcess reset;
+
+    {
+        TDatabaseChecker watcher(Server.DatabaseName(path));
+        reset.Send(FullRun, Server.DatabaseName(path));
+        const QString firstGenerator = GeneratorTargets[0].GeneratorName;
+        const QDeadlineTimer deadline(60000);
+        while (watcher.GeneratorValue(firstGenerator) == Untouched && !deadline.hasExpired())
+            ;
+        while (watcher.SingleValue(ResetReading) == 0 && !deadline.hasExpired())
+            ;
+        QVERIFY2(!deadline.hasExpired(), "the run never reached the table of target 1");
+        QVERIFY2(Server.Kill(), qPrintable(Server.Failure()));
+    }
+    QCOMPARE(reset.Answer(), QStringLiteral("Error reading data from the connection."));
+
+    QVERIFY2(Server.Start(), qPrintable(Server.Failure()));
+    const QString databaseName = Server.DatabaseName(path);
+    {
+        TDatabaseChecker checker(databaseName);
+        QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(0));
+        QCOMPARE(checker.TableChecksums(), dataBefore);
+    }
+
+    QCOMPARE(reset.Run(FullRun, databaseName), QString());
+
+    TDatabaseChecker checker(databaseName);
+    QCOMPARE(checker.GeneratorValues(), ExpectedAfter(FullRun));
+    QCOMPARE(checker.TableChecksums(), dataBefore);
+    QCOMPARE(checker.OtherAttachments(), 0);
+}
+
+void TestServerFaults::shutDownThenOnline_data()
+{
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("single reset") << 2;
+    QTest::newRow("full run") << FullRun;
+}
+
+void TestServerFaults::shutDownThenOnline()
+{
+    QFETCH(int, index);
+    const QString path = NewDatabase(TFixtureSchema::Standard(), QStringLiteral("shut.fdb"));
+    const QString databaseName = Server.DatabaseName(path);
+    const QStringList dataBefore = TDatabaseChecker(databaseName).TableChecksums();
+    TResetProcess reset;
+
+    QVERIFY(Gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"),
+                  QStringLiteral("0")},
+                 databaseName));
+    QCOMPARE(reset.Run(index, databaseName), QStringLiteral("database %1 shutdown").arg(path));
+    QVERIFY(Gfix({QStringLiteral("-online")}, databaseName));
+    {
+        TDatabaseChecker checker(databaseName);
+        QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(-1));
+        QCOMPARE(checker.TableChecksums(), dataBefore);
+    }
+
+    QCOMPARE(reset.Run(index, databaseName), QString());
+
+    TDatabaseChecker checker(databaseName);
+    QCOMPARE(checker.GeneratorValues(), ExpectedAfter(index));
+    QCOMPARE(checker.TableChecksums(), dataBefore);
+    QCOMPARE(checker.OtherAttachments(), 0);
+}
+
+// An embedded attach cannot share the file with a server that has it open;
+// once the server lets go, the same local path works.
+void TestServerFaults::heldByServerWhileNamedLocally()
+{
+    const QString path = NewDatabase(TFixtureSchema::Standard(), QStringLiteral("held.fdb"));
+    TResetProcess reset;
+    QStringList dataBefore;
+    {
+        TDatabaseChecker holder(Server.DatabaseName(path));
+        dataBefore = holder.TableChecksums();
+
+        QCOMPARE(reset.Run(FullRun, path),
+                 QStringLiteral("I/O error during \"lock\" operation for file \"%1\" - Database "
+                                "already opened with engine instance, incompatible with current")
+                     .arg(path));
+
+        QCOMPARE(holder.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(-1));
+        QCOMPARE(holder.TableChecksums(), dataBefore);
+    }
+
+    QCOMPARE(reset.Run(FullRun, path), QString());
+
+    // The runner keeps no attachment, so the server can take the file again.
+    TDatabaseChecker checker(Server.DatabaseName(path));
+    QCOMPARE(checker.GeneratorValues(), ExpectedAfter(FullRun));
+    QCOMPARE(checker.TableChecksums(), dataBefore);
+    QCOMPARE(checker.OtherAttachments(), 0);
+}
+
+// Another attachment has inserted a key above the maximum and commits it
+// while the reset is at work. Whichever way the two meet, the generator must
+// not end below that key: either the reset sees the row, or it refuses.
+void TestServerFaults::pendingInsertCommittedDuringReset()
+{
+    TFixtureSchema schema = TFixtureSchema::Standard();
+    schema.Tables[1].GeneratedRows = SlowTableRows;
+    const QString path = NewDatabase(schema, QStringLiteral("pending.fdb"));
+    const QString databaseName = Server.DatabaseName(path);
+    TDatabaseChecker watcher(databaseName);
+    const QStringList dataBefore = watcher.TableChecksums();
+    TResetProcess reset;
+    const QString otherName = QStringLiteral("other");
+    QString error;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), otherName);
+        other.setDatabaseName(databaseName);
+        other.setUserName(QStringLiteral("SYSDBA"));
+        other.setPassword(QString::fromLatin1(ServerPassword));
+        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+        QVERIFY(other.transaction());
+        QSqlQuery insert(other);
+        QVERIFY(insert.exec(QStringLiteral("insert into clinica (autoid) values (900)")));
+        QVERIFY(insert.exec(QStringLiteral("select current_connection from rdb$database")));
+        QVERIFY(insert.next());
+        const qint64 otherAttachment = insert.value(0).toLongLong();
+        insert.finish();
+
+        reset.Send(1, databaseName);
+        // The reset's attachment is the user attachment that is neither the
+        // watcher's nor the other's; commit as soon as it has a transaction.
+        const QString resetWorking =
+            QStringLiteral("select count(*) from mon$transactions t "
+                           "join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id "
+                           "where a.mon$system_flag = 0 "
+                           "and a.mon$attachment_id not in (current_connection, %1)")
+                .arg(otherAttachment);
+        const QDeadlineTimer deadline(60000);
+        while (watcher.SingleValue(resetWorking) == 0 && !deadline.hasExpired())
+            ;
+        QVERIFY2(!deadline.hasExpired(), "the reset never started a transaction");
+        QVERIFY(other.commit());
+        error = reset.Answer();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(otherName);
+
+    const qint64 generator = watcher.GeneratorValue(QStringLiteral("cod_clin_gen"));
+    if (error.isEmpty()) {
+        QCOMPARE(generator, qint64(900));
+    } else {
+        QCOMPARE(error, QStringLiteral("La tabella clinica ha modifiche non ancora confermate da "
+                                       "un'altra connessione: il generatore cod_clin_gen non è "
+                                       "stato modificato. Riprovare quando saranno confermate o "
+                                       "annullate."));
+        QCOMPARE(generator, Untouched);
+    }
+    TGeneratorValues others = watcher.GeneratorValues();
+    others[1] = Untouched;
+    QCOMPARE(others, TFixtureSchema::StandardGeneratorsUpTo(-1));
+    // The other's committed row is the only change to the data.
+    QStringList dataAfter = watcher.TableChecksums();
+    dataAfter.removeAt(1);
+    QStringList expectedData = dataBefore;
+    expectedData.removeAt(1);
+    QCOMPARE(dataAfter, expectedData);
+    QCOMPARE(watcher.OtherAttachments(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestServerFaults)
+#include "tst_server_faults.moc"
