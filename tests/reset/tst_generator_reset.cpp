@@ -65,6 +65,26 @@ TGeneratorValues StandardValuesUpTo(int lastReset)
     return values;
 }
 
+TGeneratorValues OnlyReset(int index)
+{
+    TGeneratorValues values = StandardValuesUpTo(-1);
+    values[index] = TFixtureSchema::StandardMaximum(index);
+    return values;
+}
+
+// The contents of a file; nothing for a directory or a missing file.
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList FolderListing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 void TestGeneratorReset::init()
@@ -205,10 +225,12 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks_data()
                                    "File size is less than expected";
     QTest::newRow("random bytes") << "random"
                                   << "file %1 is not a valid database";
+    QTest::newRow("database cut to half its size")
+        << "truncated"
+        << "I/O error during \"read\" operation for file \"%1\" - File size is less than expected";
     QTest::newRow("directory") << "directory"
                                << "I/O error during \"read\" operation for file \"%1\" - "
                                   "Error while trying to read from file - Is a directory";
-    // The client trims the name before it reports it.
     // The client trims the name before it reports it.
     QTest::newRow("blanks only") << "blanks"
                                  << "I/O error during \"open\" operation for file \"\" - "
@@ -229,20 +251,32 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks()
                                                   bytes.size() / 4);
             file.write(bytes);
         }
+    } else if (kind == QLatin1String("truncated")) {
+        QFile whole(NewDatabase(TFixtureSchema::Standard(), QStringLiteral("whole.fdb")));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QFile file(badPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(whole.read(whole.size() / 2));
     } else if (kind == QLatin1String("directory")) {
         QVERIFY(QDir().mkdir(badPath));
     } else if (kind == QLatin1String("blanks")) {
         badPath = QStringLiteral("   ");
     }
     const QString goodPath = NewDatabase(TFixtureSchema::Standard());
+    const QStringList dataBefore = TDatabaseChecker(goodPath).TableChecksums();
+    const QByteArray badBytes = FileBytes(badPath);
+    const QStringList filesBefore = FolderListing(Dir->path());
 
     QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(badPath, 1); }),
              expectedError.replace(QLatin1String("%1"), badPath));
+    // The attempt neither writes to what it found nor leaves a file behind.
+    QCOMPARE(FileBytes(badPath), badBytes);
+    QCOMPARE(FolderListing(Dir->path()), filesBefore);
     Reset.ResetGenerator(goodPath, 1);
 
     TDatabaseChecker checker(goodPath);
-    QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_clin_gen")),
-             TFixtureSchema::StandardMaximum(1));
+    QCOMPARE(checker.GeneratorValues(), OnlyReset(1));
+    QCOMPARE(checker.TableChecksums(), dataBefore);
     QCOMPARE(checker.OtherAttachments(), 0);
 }
 
@@ -334,6 +368,7 @@ void TestGeneratorReset::dialectOneDatabase()
 void TestGeneratorReset::pendingChangesOfAnotherConnection_data()
 {
     QTest::addColumn<QString>("pendingChange");
+    QTest::addColumn<int>("index"); // -1: the full run
     QTest::addColumn<QString>("expectedError");
 
     const QString refused = QStringLiteral(
@@ -341,11 +376,13 @@ void TestGeneratorReset::pendingChangesOfAnotherConnection_data()
         "generatore cod_clin_gen non è stato modificato. Riprovare quando saranno confermate o "
         "annullate.");
     QTest::newRow("insert above the maximum")
-        << "insert into clinica (autoid) values (900)" << refused;
+        << "insert into clinica (autoid) values (900)" << 1 << refused;
     QTest::newRow("key raised by an update")
-        << "update clinica set autoid = 900 where autoid = 1" << refused;
+        << "update clinica set autoid = 900 where autoid = 1" << 1 << refused;
     QTest::newRow("insert into another table")
-        << "insert into contab (autoid) values (900)" << QString();
+        << "insert into contab (autoid) values (900)" << 1 << QString();
+    QTest::newRow("insert above the maximum, full run")
+        << "insert into clinica (autoid) values (900)" << -1 << refused;
 }
 
 // Another attachment holds an open transaction with a change the reset cannot
@@ -353,8 +390,10 @@ void TestGeneratorReset::pendingChangesOfAnotherConnection_data()
 void TestGeneratorReset::pendingChangesOfAnotherConnection()
 {
     QFETCH(QString, pendingChange);
+    QFETCH(int, index);
     QFETCH(QString, expectedError);
     const QString path = NewDatabase(TFixtureSchema::Standard());
+    const QStringList dataBefore = TDatabaseChecker(path).TableChecksums();
     {
         QSqlDatabase other =
             QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("other"));
@@ -363,11 +402,21 @@ void TestGeneratorReset::pendingChangesOfAnotherConnection()
         QVERIFY(other.transaction());
         QVERIFY(QSqlQuery(other).exec(pendingChange));
 
-        QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(path, 1); }), expectedError);
-        const qint64 expectedWhileOpen =
-            expectedError.isEmpty() ? TFixtureSchema::StandardMaximum(1) : Untouched;
-        QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("cod_clin_gen")),
-                 expectedWhileOpen);
+        QCOMPARE(ErrorOf([&] {
+                     if (index == -1)
+                         Reset.ResetAllGenerators(path);
+                     else
+                         Reset.ResetGenerator(path, index);
+                 }),
+                 expectedError);
+        // A refusal of target 1 leaves it alone, and ends a full run after target 0.
+        TGeneratorValues expectedWhileOpen = StandardValuesUpTo(index == -1 ? 0 : -1);
+        if (expectedError.isEmpty())
+            expectedWhileOpen =
+                index == -1 ? StandardValuesUpTo(GeneratorTargetCount - 1) : OnlyReset(index);
+        TDatabaseChecker checker(path);
+        QCOMPARE(checker.GeneratorValues(), expectedWhileOpen);
+        QCOMPARE(checker.TableChecksums(), dataBefore);
 
         QVERIFY(other.commit());
         other.close();

@@ -83,12 +83,18 @@ void TestGeneratorResetServer::refusedLogin()
 void TestGeneratorResetServer::serverNotRunning()
 {
     // Port 1 on loopback: nothing listens there.
-    const QString name =
-        QStringLiteral("127.0.0.1/1:%1").arg(NewDatabase(QStringLiteral("unreached.fdb")));
+    const QString path = NewDatabase(QStringLiteral("unreached.fdb"));
+    const QString name = QStringLiteral("127.0.0.1/1:%1").arg(path);
+    const QStringList dataBefore = TDatabaseChecker(path).TableChecksums();
 
     QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, 0); }),
              "Unable to complete network request to host \"127.0.0.1\". - Failed to establish a "
              "connection.");
+
+    // The file itself, opened in embedded mode, shows that nothing reached it.
+    TDatabaseChecker checker(path);
+    QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(-1));
+    QCOMPARE(checker.TableChecksums(), dataBefore);
 }
 
 QTEST_GUILESS_MAIN(TestGeneratorResetServer)
