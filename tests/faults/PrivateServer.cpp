@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <utility>
 
 namespace
 {
@@ -24,7 +25,7 @@ bool IsProcessRunning(qint64 pid)
 
 } // namespace
 
-TPrivateServer::TPrivateServer(const QString &folder) : Folder(folder) {}
+TPrivateServer::TPrivateServer(QString folder) : Folder(std::move(folder)) {}
 
 TPrivateServer::~TPrivateServer()
 {

@@ -8,7 +8,7 @@
 class TPrivateServer
 {
 public:
-    explicit TPrivateServer(const QString &folder);
+    explicit TPrivateServer(QString folder);
     ~TPrivateServer();
     TPrivateServer(const TPrivateServer &) = delete;
     TPrivateServer &operator=(const TPrivateServer &) = delete;

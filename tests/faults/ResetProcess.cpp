@@ -25,6 +25,12 @@ void TResetProcess::Send(int index, const QString &path)
     Runner.waitForBytesWritten(10000);
 }
 
+bool TResetProcess::HasAnswered()
+{
+    Runner.waitForReadyRead(0);
+    return Runner.canReadLine() || Runner.state() == QProcess::NotRunning;
+}
+
 QString TResetProcess::Answer(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);

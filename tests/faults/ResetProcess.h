@@ -18,6 +18,8 @@ public:
     // The reset's error message, or an empty string when it succeeded. When
     // no answer comes, a text in brackets says why: a crash or a timeout.
     QString Answer(int timeoutMs = 60000);
+    // Whether Answer() would return at once.
+    bool HasAnswered();
     QString Run(int index, const QString &path)
     {
         Send(index, path);

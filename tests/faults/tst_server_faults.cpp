@@ -94,7 +94,7 @@ void TestServerFaults::cleanupTestCase()
 QString TestServerFaults::NewDatabase(const TFixtureSchema &schema, const QString &fileName)
 {
     static int counter = 0;
-    const QString path = Dir.filePath(QStringLiteral("%1-%2").arg(++counter).arg(fileName));
+    QString path = Dir.filePath(QStringLiteral("%1-%2").arg(++counter).arg(fileName));
     CreateFixtureDatabase(path, schema);
     return path;
 }
@@ -250,7 +250,8 @@ void TestServerFaults::pendingInsertCommittedDuringReset()
 
         reset.Send(1, databaseName);
         // The reset's attachment is the user attachment that is neither the
-        // watcher's nor the other's; commit as soon as it has a transaction.
+        // watcher's nor the other's; commit as soon as it has a transaction,
+        // unless the reset has already refused.
         const QString resetWorking =
             QStringLiteral("select count(*) from mon$transactions t "
                            "join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id "
@@ -258,9 +259,10 @@ void TestServerFaults::pendingInsertCommittedDuringReset()
                            "and a.mon$attachment_id not in (current_connection, %1)")
                 .arg(otherAttachment);
         const QDeadlineTimer deadline(60000);
-        while (watcher.SingleValue(resetWorking) == 0 && !deadline.hasExpired())
+        while (!reset.HasAnswered() && watcher.SingleValue(resetWorking) == 0 &&
+               !deadline.hasExpired())
             ;
-        QVERIFY2(!deadline.hasExpired(), "the reset never started a transaction");
+        QVERIFY2(!deadline.hasExpired(), "the reset neither answered nor started a transaction");
         QVERIFY(other.commit());
         error = reset.Answer();
         other.close();

@@ -227,7 +227,8 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks_data()
                                   << "file %1 is not a valid database";
     QTest::newRow("database cut to half its size")
         << "truncated"
-        << "I/O error during \"read\" operation for file \"%1\" - File size is less than expected";
+        << "I/O error during \"read\" operation for file \"%1\" - "
+           "File size is less than expected";
     QTest::newRow("directory") << "directory"
                                << "I/O error during \"read\" operation for file \"%1\" - "
                                   "Error while trying to read from file - Is a directory";
