@@ -53,11 +53,14 @@ constexpr int FullRun = -1;
 constexpr int SlowTableRows = 300000;
 
 // Counts the statements that another attachment, the reset's, is executing
-// against the table of target 1.
-const QString ResetReading =
-    QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
-                   "and mon$attachment_id <> current_connection "
-                   "and mon$sql_text starting with 'select max(autoid) from clinica'");
+// to read the largest key of target 1.
+QString ResetReadingStatement()
+{
+    return QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
+                          "and mon$attachment_id <> current_connection "
+                          "and mon$sql_text starting with '%1'")
+        .arg(GeneratorTargets[1].ReadStatement);
+}
 
 TGeneratorValues ExpectedAfter(int index)
 {
@@ -133,7 +136,8 @@ void TestServerFaults::killedDuringFullRun()
         const QDeadlineTimer deadline(60000);
         while (watcher.GeneratorValue(firstGenerator) == Untouched && !deadline.hasExpired())
             ;
-        while (watcher.SingleValue(ResetReading) == 0 && !deadline.hasExpired())
+        const QString resetReading = ResetReadingStatement();
+        while (watcher.SingleValue(resetReading) == 0 && !deadline.hasExpired())
             ;
         QVERIFY2(!deadline.hasExpired(), "the run never reached the table of target 1");
         QVERIFY2(Server.Kill(), qPrintable(Server.Failure()));
