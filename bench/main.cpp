@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
         QStringLiteral("dir"), QStringLiteral("/var/tmp/setgenerator-bench"));
     const QCommandLineOption runsOption(QStringLiteral("runs"),
                                         QStringLiteral("Timed runs per figure."),
-                                        QStringLiteral("count"), QStringLiteral("9"));
+                                        QStringLiteral("count"), QStringLiteral("15"));
     parser.addOption(cacheOption);
     parser.addOption(runsOption);
     parser.addPositionalArgument(QStringLiteral("rows"), QStringLiteral("Rows per table."),

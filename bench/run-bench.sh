@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 build=${SETGEN_BENCH_BUILD:-build-bench}
 cache=${SETGEN_BENCH_CACHE:-/var/tmp/setgenerator-bench}
-runs=${SETGEN_BENCH_RUNS:-9}
+runs=${SETGEN_BENCH_RUNS:-15}
 rows=("$@")
 [ ${#rows[@]} -gt 0 ] || rows=(1000 100000 1000000)
 
