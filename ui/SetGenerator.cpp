@@ -114,14 +114,6 @@ void TForm1::CreateControls()
     Button1 = MakeButton(this, "Button1", QStringLiteral("Esci"), QString(),
                          layout.Scaled(288, 95, 75, 25));
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    // Qt's own dialog rather than the desktop's, so that it speaks Italian too.
-    OpenDialog1->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setNameFilter(QStringLiteral("Database (*.fdb *.gdb)"));
-
     ConnectHandler(Button1, &TForm1::Button1Click);
     ConnectHandler(Button2, &TForm1::Button2Click);
     ConnectHandler(Button3, &TForm1::Button3Click);
@@ -148,7 +140,26 @@ void TForm1::ConnectHandler(QPushButton *button, void (TForm1::*handler)())
 
 void TForm1::FormCreate()
 {
-    OpenDialog1->setDirectory(QCoreApplication::applicationDirPath() + QStringLiteral("/database"));
+    OpenDialog1InitialDir = QCoreApplication::applicationDirPath() + QStringLiteral("/database");
+}
+
+// Built on the first "Sfoglia" and kept: building it reads the folder, the icon
+// and file-type databases and loads image plugins, which would otherwise more
+// than double the time until the window first shows.
+QFileDialog &TForm1::OpenDialog()
+{
+    if (!OpenDialog1) {
+        OpenDialog1 = new QFileDialog(this);
+        OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+        // Qt's own dialog rather than the desktop's, so that it speaks Italian too.
+        OpenDialog1->setOptions(QFileDialog::DontUseNativeDialog |
+                                QFileDialog::HideNameFilterDetails);
+        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        OpenDialog1->setNameFilter(QStringLiteral("Database (*.fdb *.gdb)"));
+        OpenDialog1->setDirectory(OpenDialog1InitialDir);
+    }
+    return *OpenDialog1;
 }
 
 void TForm1::Button1Click()
@@ -170,7 +181,7 @@ void TForm1::Button3Click()
 
 void TForm1::Button4Click()
 {
-    if (const std::optional<QString> path = Dialogs.Run(*OpenDialog1))
+    if (const std::optional<QString> path = Dialogs.Run(OpenDialog()))
         EditFile->setText(*path);
 }
 

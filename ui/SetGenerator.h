@@ -33,6 +33,7 @@ private:
     void SetTabOrder();
     void ConnectHandler(QPushButton *button, void (TForm1::*handler)());
     void ShowSuccessMessage();
+    QFileDialog &OpenDialog();
 
     TDialogRunner &Dialogs;
     TGeneratorReset Reset;
@@ -43,4 +44,5 @@ private:
     QPushButton *Button3 = nullptr;
     QPushButton *Button4 = nullptr;
     QFileDialog *OpenDialog1 = nullptr;
+    QString OpenDialog1InitialDir;
 };

@@ -187,6 +187,10 @@ void TestMainWindow::targetSelector()
 
 void TestMainWindow::openDialog()
 {
+    Form->findChild<QAbstractButton *>(QStringLiteral("Button4"))->click();
+    QCOMPARE(Dialogs.FileDialogRuns, 1);
+    Dialogs.FileDialogRuns = 0;
+
     auto *dialog = Form->findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
     QVERIFY(dialog);
     QCOMPARE(dialog->nameFilters(), QStringList({"Database (*.fdb *.gdb)"}));
