@@ -117,10 +117,11 @@ qint64 TGeneratorReset::ReadMaximum(const TGeneratorTarget &target)
 // committed they would sit above the generator and collide with its next
 // values. The monitoring tables show such transactions, so the generator is
 // left alone while any of them is active.
-// The check runs in a transaction of its own before the reset's transaction
-// starts: the read then sees every change that the check found committed. Run
-// after the start, it would miss a change committed in between, invisible to
-// the read's snapshot and no longer pending.
+//
+// The check runs in a transaction of its own, before the reset's transaction
+// starts, so that the read's snapshot includes every change the check saw
+// committed. Run inside that transaction it would miss a change committed in
+// between: invisible to the snapshot and no longer pending.
 void TGeneratorReset::RefusePendingChanges(const TGeneratorTarget &target)
 {
     QSqlQuery pendingWriters(IBDatabase1);
