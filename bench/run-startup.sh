@@ -22,14 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ ! -s "$work/display" ] || break
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
+# shellcheck source=scripts/private-xvfb.sh
+. scripts/private-xvfb.sh
+start_private_xvfb "$work" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 "$build/bench/setgenerator_startup_watch" "$runs" \

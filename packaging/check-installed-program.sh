@@ -67,15 +67,9 @@ SQL
 [ "$(generators_out_of_line | grep -c .)" -eq 7 ] ||
     fail "the demo database should start with all seven generators behind their data"
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+# shellcheck source=scripts/private-xvfb.sh
+. "$scripts_dir/private-xvfb.sh"
+start_private_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 # Keep the pointer off the window, where it would raise tooltips.
 xdotool mousemove 0 0
 

@@ -1,0 +1,20 @@
+# shellcheck shell=bash
+# Sourced by the scripts that show the program on a virtual display.
+#
+# start_private_xvfb WORK starts Xvfb on a display number that Xvfb picks
+# itself, exports DISPLAY and sets xvfb_pid, which the caller stops. It fails
+# when Xvfb does not come up within 10 s; Xvfb's log is WORK/xvfb.log.
+start_private_xvfb() {
+  local work=$1
+  # Xvfb writes the display number it chose to descriptor 3.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # shellcheck disable=SC2034 # the caller stops it
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ ! -s "$work/display" ] || break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || return 1
+  DISPLAY=":$(cat "$work/display")"
+  export DISPLAY
+}
