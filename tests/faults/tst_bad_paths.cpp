@@ -3,7 +3,6 @@
 #include "GeneratorReset.h"
 #include "ResetTestSupport.h"
 
-#include <QDir>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,12 +50,6 @@ QString PathFrom(const QString &pattern, const QString &folder, const QString &p
         padding += paddingUnit;
     padding += QString(paddingLength - padding.size(), paddingUnit.back());
     return QString(unpadded).replace(QLatin1String("%2"), padding);
-}
-
-QStringList FolderListing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
 }
 
 } // namespace

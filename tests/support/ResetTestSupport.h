@@ -2,7 +2,9 @@
 
 #include "Error.h"
 
+#include <QDir>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,4 +18,12 @@ inline QString ErrorOf(const std::function<void()> &action)
         return error.Message();
     }
     return {};
+}
+
+// Every entry of a folder, so that a test can see that nothing was created or
+// left behind there.
+inline QStringList FolderListing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
 }
