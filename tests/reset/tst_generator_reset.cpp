@@ -46,7 +46,6 @@ private slots:
 private:
     QString NewDatabase(const TFixtureSchema &schema,
                         const QString &fileName = QStringLiteral("clinica.fdb"));
-    static void VerifyNothingAttached(const QString &path);
 
     std::unique_ptr<QTemporaryDir> Dir;
     TGeneratorReset Reset;
@@ -57,17 +56,9 @@ namespace
 
 constexpr qint64 Untouched = TFixtureSchema::GeneratorStart;
 
-TGeneratorValues StandardValuesUpTo(int lastReset)
-{
-    TGeneratorValues values{};
-    for (int index = 0; index < GeneratorTargetCount; ++index)
-        values[index] = index <= lastReset ? TFixtureSchema::StandardMaximum(index) : Untouched;
-    return values;
-}
-
 TGeneratorValues OnlyReset(int index)
 {
-    TGeneratorValues values = StandardValuesUpTo(-1);
+    TGeneratorValues values = TFixtureSchema::StandardGeneratorsUpTo(-1);
     values[index] = TFixtureSchema::StandardMaximum(index);
     return values;
 }
@@ -92,12 +83,6 @@ QString TestGeneratorReset::NewDatabase(const TFixtureSchema &schema, const QStr
     QString path = Dir->filePath(fileName);
     CreateFixtureDatabase(path, schema);
     return path;
-}
-
-void TestGeneratorReset::VerifyNothingAttached(const QString &path)
-{
-    TDatabaseChecker checker(path);
-    QCOMPARE(checker.OtherAttachments(), 0);
 }
 
 void TestGeneratorReset::eachTargetLandsOnItsOwnMaximum_data()
@@ -129,7 +114,8 @@ void TestGeneratorReset::fullRunResetsAllSeven()
     Reset.ResetAllGenerators(path);
 
     TDatabaseChecker checker(path);
-    QCOMPARE(checker.GeneratorValues(), StandardValuesUpTo(GeneratorTargetCount - 1));
+    QCOMPARE(checker.GeneratorValues(),
+             TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1));
     QCOMPARE(checker.OtherAttachments(), 0);
 }
 
@@ -320,7 +306,7 @@ void TestGeneratorReset::fullRunStopsAtMissingTable()
              "column 25");
 
     TDatabaseChecker checker(path);
-    QCOMPARE(checker.GeneratorValues(), StandardValuesUpTo(2));
+    QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(2));
     QCOMPARE(checker.OtherAttachments(), 0);
 }
 
@@ -357,7 +343,8 @@ void TestGeneratorReset::dialectOneDatabase()
     Reset.ResetAllGenerators(path);
 
     TDatabaseChecker checker(path);
-    QCOMPARE(checker.GeneratorValues(), StandardValuesUpTo(GeneratorTargetCount - 1));
+    QCOMPARE(checker.GeneratorValues(),
+             TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1));
 }
 
 void TestGeneratorReset::pendingChangesOfAnotherConnection_data()
@@ -405,10 +392,12 @@ void TestGeneratorReset::pendingChangesOfAnotherConnection()
                  }),
                  expectedError);
         // A refusal of target 1 leaves it alone, and ends a full run after target 0.
-        TGeneratorValues expectedWhileOpen = StandardValuesUpTo(index == -1 ? 0 : -1);
+        TGeneratorValues expectedWhileOpen =
+            TFixtureSchema::StandardGeneratorsUpTo(index == -1 ? 0 : -1);
         if (expectedError.isEmpty())
             expectedWhileOpen =
-                index == -1 ? StandardValuesUpTo(GeneratorTargetCount - 1) : OnlyReset(index);
+                index == -1 ? TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1)
+                            : OnlyReset(index);
         TDatabaseChecker checker(path);
         QCOMPARE(checker.GeneratorValues(), expectedWhileOpen);
         QCOMPARE(checker.TableChecksums(), dataBefore);
@@ -459,7 +448,8 @@ void TestGeneratorReset::fullRunOnSingleUserDatabase()
     QCOMPARE(gfix({QStringLiteral("-online")}), 0);
     QCOMPARE(error, QString());
     TDatabaseChecker checker(path);
-    QCOMPARE(checker.GeneratorValues(), StandardValuesUpTo(GeneratorTargetCount - 1));
+    QCOMPARE(checker.GeneratorValues(),
+             TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1));
     QCOMPARE(checker.OtherAttachments(), 0);
 }
 

@@ -44,7 +44,6 @@ private:
                         const QString &fileName = QStringLiteral("clinica.fdb"));
     void Click(const char *buttonName);
     QLineEdit *EditFile() const { return Form->findChild<QLineEdit *>(QStringLiteral("EditFile")); }
-    static TGeneratorValues ResetUpTo(int lastReset);
 
     std::unique_ptr<QTemporaryDir> Dir;
     TFakeDialogRunner Dialogs;
@@ -96,15 +95,6 @@ void TestWindowHandlers::Click(const char *buttonName)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-TGeneratorValues TestWindowHandlers::ResetUpTo(int lastReset)
-{
-    TGeneratorValues values{};
-    for (int index = 0; index < GeneratorTargetCount; ++index)
-        values[index] = index <= lastReset ? TFixtureSchema::StandardMaximum(index)
-                                           : TFixtureSchema::GeneratorStart;
-    return values;
-}
-
 void TestWindowHandlers::singleRunResetsOnlyTheSelectedTarget()
 {
     const QString path = NewDatabase(TFixtureSchema::Standard());
@@ -128,7 +118,8 @@ void TestWindowHandlers::fullRunResetsAllSeven()
     Click("Button3");
 
     QCOMPARE(Dialogs.ShownBoxes, QStringList({Success}));
-    QCOMPARE(TDatabaseChecker(path).GeneratorValues(), ResetUpTo(GeneratorTargetCount - 1));
+    QCOMPARE(TDatabaseChecker(path).GeneratorValues(),
+             TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1));
 }
 
 void TestWindowHandlers::runWithEmptyFieldShowsError_data()
@@ -158,7 +149,7 @@ void TestWindowHandlers::failedFullRunShowsOnlyTheError()
     Click("Button3");
 
     QCOMPARE(Dialogs.ShownBoxes, QStringList({ErrorBox(MissingContab)}));
-    QCOMPARE(TDatabaseChecker(path).GeneratorValues(), ResetUpTo(2));
+    QCOMPARE(TDatabaseChecker(path).GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(2));
 }
 
 void TestWindowHandlers::goodRunAfterAnError()
