@@ -25,7 +25,6 @@ trap cleanup EXIT
 # shellcheck source=scripts/private-xvfb.sh
 . scripts/private-xvfb.sh
 start_private_xvfb "$work" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 "$build/bench/setgenerator_startup_watch" "$runs" \
   "$build/bench/setgenerator_bare_window" "$build/ui/SetGenerator" >"$work/figures"

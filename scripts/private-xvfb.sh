@@ -4,6 +4,8 @@
 # start_private_xvfb WORK starts Xvfb on a display number that Xvfb picks
 # itself, exports DISPLAY and sets xvfb_pid, which the caller stops. It fails
 # when Xvfb does not come up within 10 s; Xvfb's log is WORK/xvfb.log.
+# Qt must then choose that display, not a Wayland session or the offscreen
+# platform that the caller's environment may name.
 start_private_xvfb() {
   local work=$1
   # Xvfb writes the display number it chose to descriptor 3.
@@ -17,4 +19,5 @@ start_private_xvfb() {
   [ -s "$work/display" ] || return 1
   DISPLAY=":$(cat "$work/display")"
   export DISPLAY
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }

@@ -22,7 +22,6 @@ trap cleanup EXIT
 # shellcheck source=scripts/private-xvfb.sh
 . scripts/private-xvfb.sh
 start_private_xvfb "$work" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 "$build/ui/SetGenerator" &
 program_pid=$!

@@ -66,7 +66,6 @@ wait_for_exit() {
 # shellcheck source=scripts/private-xvfb.sh
 . "$(dirname "$0")/../../scripts/private-xvfb.sh"
 start_private_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 case "$mode" in
 startup-failure)
