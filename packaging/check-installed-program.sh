@@ -157,16 +157,16 @@ owner_of() {
     { dpkg -S "$1" || dpkg -S "$(readlink -f "$1")" || true; } 2>/dev/null | head -n 1 | cut -d: -f1
 }
 
-# dpkg-shlibdeps sees the libraries the program links; the driver, the display
+# dpkg-shlibdeps sees the libraries the program links; the client, the display
 # plugin and the engine are loaded at run time, so the program must have
 # loaded them here.
 binary=$(readlink -f "$program")
 loaded=$(sed -n 's/.*calling init: //p' "$work/loaded.$pid" | sort -u)
-for library in qt6/plugins/sqldrivers/libqsqlibase.so qt6/plugins/platforms/libqxcb.so \
+for library in qt6/plugins/platforms/libqxcb.so \
     firebird/3.0/plugins/libEngine12.so libfbclient.so.2; do
     grep -q "/$library\$" <<<"$loaded" || fail "the program did not load $library"
 done
-mapfile -t libraries < <(grep -E '/(sqldrivers|platforms|firebird/3.0/plugins)/|/libfbclient' <<<"$loaded")
+mapfile -t libraries < <(grep -E '/(platforms|firebird/3.0/plugins)/|/libfbclient' <<<"$loaded")
 for name in $(objdump -p "$binary" | awk '/NEEDED/ {print $2}'); do
     libraries+=("$(ldd "$binary" | awk -v name="$name" '$1 == name {print $3}')")
 done

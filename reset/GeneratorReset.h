@@ -1,21 +1,21 @@
 #pragma once
 
-#include "DatabaseAnchor.h"
+#include "Attachment.h"
 #include "GeneratorTargets.h"
-#include "Transaction.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 
-#include <optional>
+#include <memory>
+#include <mutex>
+
+class TTransaction;
 
 // Puts generators back in line with their tables' largest keys. Every reset
 // of one target attaches, works in one transaction, and detaches again.
 class TGeneratorReset
 {
 public:
-    // Raises a TError when Qt's Firebird driver cannot be loaded.
+    // Loads the database client; raises a TError when it cannot.
     TGeneratorReset();
     ~TGeneratorReset();
     TGeneratorReset(const TGeneratorReset &) = delete;
@@ -26,22 +26,27 @@ public:
     // Resets targets 0 to 6 in order; the first error ends the run.
     void ResetAllGenerators(const QString &DatabasePath);
 
-private:
-    void Open(const QString &DatabasePath);
-    void Close() noexcept;
-    qint64 ReadMaximum(const TGeneratorTarget &target);
-    void RefusePendingChanges(const TGeneratorTarget &target);
-    void WriteGenerator(const TGeneratorTarget &target, qint64 value);
+    // Callable from any thread. Ends the reset that is running, even one
+    // blocked on a server that does not answer: its target is not committed,
+    // targets already reset stay reset, and it raises "Reimpostazione
+    // interrotta". Every later reset of this object raises the same at once.
+    // An attach still waiting for a server's first answer ends only at the
+    // connect timeout.
+    void Abort() noexcept;
 
-    const QString ConnectionName;
-    QSqlDatabase IBDatabase1;
-    TTransaction IBTransaction1{&IBDatabase1};
-    // Statements live only while attached: Qt binds them to the attachment
-    // that exists when they are created.
-    std::optional<QSqlQuery> IBSQL1; // writes the generator
-    std::optional<QSqlQuery> IBSQL2; // reads the largest key
+private:
+    void Attach(const QString &DatabasePath);
+    void Detach() noexcept;
+    qint64 ReadMaximum(const TTransaction &IBTransaction1, const TGeneratorTarget &target);
+    void ThrowIfAborted();
+
+    // Held under AttachmentLock while it is set, so that Abort() can reach it.
+    std::unique_ptr<TAttachment> IBDatabase1;
+    std::mutex AttachmentLock;
+    bool Aborted = false;
     // Set for the length of a full run: its first attach that succeeds places
-    // an anchor beside itself, and the run releases it when it ends.
+    // an idle attachment beside itself, which keeps the database open in the
+    // engine between targets; the run releases it when it ends.
     bool AnchorWanted = false;
-    std::optional<TDatabaseAnchor> Anchor;
+    std::unique_ptr<TAttachment> Anchor;
 };

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QVariant>
+#include "GeneratorTargets.h"
+#include "Statement.h"
 
-#include <optional>
-
-// The largest key as a generator value: NULL (an empty table) is 0; whole
-// numbers of any width are kept exact. Anything else (a fraction, a text)
-// has no generator value, and the caller must not write one.
-std::optional<qint64> GeneratorValueOf(const QVariant &maximum);
+// The largest key of target's table as the generator's new value, exact:
+// NULL (an empty table) is 0, and a whole number of an integer or scaled
+// type is taken as it is. A fraction, a text, or a floating-point number too
+// large to have been stored exactly has no generator value: that raises a
+// TError, and the caller writes nothing.
+qint64 GeneratorValueOf(const TColumnValue &maximum, const TGeneratorTarget &target);

@@ -1,31 +1,55 @@
 #include "Transaction.h"
 
-#include "ClientError.h"
+#include "Attachment.h"
+#include "ClientStatus.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
+#include <vector>
 
-void TTransaction::StartTransaction()
+namespace
 {
-    if (!Database->transaction())
-        throw ClientError(Database->lastError());
-    Active = true;
+
+std::vector<unsigned char> ParameterBlock(TTransactionKind kind)
+{
+    switch (kind) {
+    case TTransactionKind::Guarded:
+        return {isc_tpb_version3,     isc_tpb_write,   isc_tpb_read_committed,
+                isc_tpb_no_rec_version, isc_tpb_wait,  isc_tpb_lock_timeout,
+                1,                    LockTimeoutSeconds};
+    case TTransactionKind::ReadOnly:
+        return {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                isc_tpb_nowait};
+    case TTransactionKind::ReadWrite:
+        break;
+    }
+    return {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+            isc_tpb_wait};
+}
+
+} // namespace
+
+TTransaction::TTransaction(const TAttachment &attachment, TTransactionKind kind)
+{
+    const std::vector<unsigned char> tpb = ParameterBlock(kind);
+    TClientStatus status;
+    Transaction = attachment.Handle()->startTransaction(&status, tpb.size(), tpb.data());
+}
+
+TTransaction::~TTransaction()
+{
+    if (!Transaction)
+        return;
+    try {
+        TClientStatus status;
+        Transaction->rollback(&status);
+    } catch (const TError &) {
+        // The connection is gone, and the server rolls back on its own.
+        Transaction->release();
+    }
 }
 
 void TTransaction::Commit()
 {
-    // Qt forgets the handle even when the commit fails, so the transaction
-    // counts as ended either way.
-    Active = false;
-    if (!Database->commit())
-        throw ClientError(Database->lastError());
-}
-
-void TTransaction::EndBeforeClose() noexcept
-{
-    if (!Active)
-        return;
-    Active = false;
-    if (!Database->commit())
-        Database->rollback();
+    TClientStatus status;
+    Transaction->commit(&status);
+    Transaction = nullptr;
 }

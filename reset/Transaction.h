@@ -1,26 +1,40 @@
 #pragma once
 
-class QSqlDatabase;
+#include <firebird/Interface.h>
 
-// The connection's one transaction. Qt's driver keeps the transaction handle
-// inside the connection; this object knows whether one is active, so that the
-// connection is never closed under an open transaction (Firebird refuses to
-// detach then, and Qt ignores the refusal, leaking the attachment).
+class TAttachment;
+
+// How long a read waits for another connection's uncommitted change to the
+// rows it meets before it gives up with a lock conflict.
+constexpr int LockTimeoutSeconds = 5;
+
+enum class TTransactionKind {
+    // Read committed, without stepping past row versions that are not yet
+    // committed: a read meets another connection's pending change to the
+    // table, waits for it up to the lock timeout, then fails with a lock
+    // conflict. A change committed (also with "commit retaining") reads
+    // normally.
+    Guarded,
+    // Reads the latest committed data and writes nothing.
+    ReadOnly,
+    // Reads and writes the latest committed data, waiting on locks.
+    ReadWrite,
+};
+
+// One transaction of an attachment. One that is still active when the object
+// ends is rolled back: nothing of it is committed unless Commit() is called.
 class TTransaction
 {
 public:
-    explicit TTransaction(QSqlDatabase *database) : Database(database) {}
+    TTransaction(const TAttachment &attachment, TTransactionKind kind);
+    ~TTransaction();
+    TTransaction(const TTransaction &) = delete;
+    TTransaction &operator=(const TTransaction &) = delete;
 
-    void StartTransaction();
     void Commit();
-    bool InTransaction() const { return Active; }
 
-    // Ends a transaction left active by a failed step. It commits, as the
-    // connection's close is meant to: nothing has been written at that point,
-    // because the write is the last statement before the regular commit.
-    void EndBeforeClose() noexcept;
+    Firebird::ITransaction *Handle() const { return Transaction; }
 
 private:
-    QSqlDatabase *Database;
-    bool Active = false;
+    Firebird::ITransaction *Transaction = nullptr;
 };

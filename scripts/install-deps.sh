@@ -5,13 +5,14 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libqt6sql6-ibase qt6-translations-l10n
-  libfbclient2 firebird3.0-server-core firebird3.0-utils
+  qt6-base-dev qt6-translations-l10n
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
 )
 test_packages=(
   "${run_packages[@]}"
   firebird3.0-server python3
-  xvfb xauth x11-apps imagemagick xdotool
+  xvfb xauth x11-apps imagemagick xdotool openbox
+  appstream desktop-file-utils
   clang-tidy cppcheck clang-format
   dpkg-dev lintian file
   libxcb1-dev # the start-up benchmark watches the X display

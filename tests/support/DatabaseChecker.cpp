@@ -1,49 +1,40 @@
 #include "DatabaseChecker.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include "Statement.h"
+#include "Transaction.h"
 
-#include <atomic>
 #include <stdexcept>
 
 namespace
 {
 
-QString UniqueCheckerName()
+TColumnValue Select(const TAttachment &attachment, const QString &statement)
 {
-    static std::atomic<int> counter = 0;
-    return QStringLiteral("checker-%1").arg(++counter);
+    // Each query runs in its own transaction, so it sees the latest commits
+    // and a fresh snapshot of the monitoring tables.
+    const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
+    return SelectValue(attachment, transaction, statement);
 }
 
 } // namespace
 
 TDatabaseChecker::TDatabaseChecker(const QString &databaseName, const QString &password)
-    : ConnectionName(UniqueCheckerName()),
-      Database(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), ConnectionName))
+    : Attachment(databaseName, TLogin{QStringLiteral("SYSDBA"), password})
 {
-    Database.setDatabaseName(databaseName);
-    Database.setUserName(QStringLiteral("SYSDBA"));
-    Database.setPassword(password);
-    if (!Database.open())
-        throw std::runtime_error("checker cannot attach: " +
-                                 Database.lastError().text().toStdString());
-}
-
-TDatabaseChecker::~TDatabaseChecker()
-{
-    Database.close();
-    Database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(ConnectionName);
 }
 
 qint64 TDatabaseChecker::SingleValue(const QString &statement)
 {
-    // Each query runs in its own transaction, so it sees the latest commits
-    // and a fresh snapshot of the monitoring tables.
-    QSqlQuery query(Database);
-    if (!query.exec(statement) || !query.next())
-        throw std::runtime_error("checker query failed: " + query.lastError().text().toStdString());
-    return query.value(0).toLongLong();
+    const TColumnValue value = Select(Attachment, statement);
+    if (value.Kind != TColumnValue::TKind::Integer || value.Scale != 0)
+        throw std::runtime_error("checker query gave no integer: " + statement.toStdString());
+    return value.Integer;
+}
+
+QString TDatabaseChecker::SingleText(const QString &statement)
+{
+    const TColumnValue value = Select(Attachment, statement);
+    return value.Kind == TColumnValue::TKind::Text ? value.Text : QString();
 }
 
 qint64 TDatabaseChecker::GeneratorValue(const QString &generatorName)
@@ -77,27 +68,21 @@ QStringList TDatabaseChecker::TableChecksums()
 
 QString TDatabaseChecker::TableChecksum(const QString &tableName)
 {
-    QSqlQuery columns(Database);
-    if (!columns.exec(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
-                                     "where rdb$relation_name = '%1' order by rdb$field_position")
-                          .arg(tableName)))
-        throw std::runtime_error("checker query failed: " +
-                                 columns.lastError().text().toStdString());
-    QStringList fields;
-    while (columns.next())
-        fields << QStringLiteral("coalesce(cast(\"%1\" as varchar(64)), '~')")
-                      .arg(columns.value(0).toString());
-    if (fields.isEmpty())
+    const QString columns = SingleText(
+        QStringLiteral("select cast(list(name, ',') as varchar(4000)) from ("
+                       "select trim(rdb$field_name) name from rdb$relation_fields "
+                       "where rdb$relation_name = '%1' order by rdb$field_position)")
+            .arg(tableName));
+    if (columns.isEmpty())
         return tableName + QStringLiteral(": absent");
+    QStringList fields;
+    for (const QString &column : columns.split(QLatin1Char(',')))
+        fields << QStringLiteral("coalesce(cast(\"%1\" as varchar(64)), '~')").arg(column);
 
     // Summing the hashes leaves out the row order, which the engine may change
     // freely; the modulus keeps the sum far from overflowing.
-    QSqlQuery sums(Database);
-    if (!sums.exec(QStringLiteral("select count(*), coalesce(sum(mod(hash(%1), 4294967291)), 0) "
-                                  "from \"%2\"")
-                       .arg(fields.join(QStringLiteral(" || '|' || ")), tableName)) ||
-        !sums.next())
-        throw std::runtime_error("checker query failed: " + sums.lastError().text().toStdString());
-    return QStringLiteral("%1: %2 rows, hash %3")
-        .arg(tableName, sums.value(0).toString(), sums.value(1).toString());
+    return tableName + QStringLiteral(": ") +
+           SingleText(QStringLiteral("select count(*) || ' rows, hash ' || "
+                                     "coalesce(sum(mod(hash(%1), 4294967291)), 0) from \"%2\"")
+                          .arg(fields.join(QStringLiteral(" || '|' || ")), tableName));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Attachment.h"
 #include "GeneratorTargets.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +15,6 @@ class TDatabaseChecker
 public:
     explicit TDatabaseChecker(const QString &databaseName,
                               const QString &password = QStringLiteral("vobrexilt"));
-    ~TDatabaseChecker();
-    TDatabaseChecker(const TDatabaseChecker &) = delete;
-    TDatabaseChecker &operator=(const TDatabaseChecker &) = delete;
 
     qint64 GeneratorValue(const QString &generatorName);
     std::array<qint64, GeneratorTargetCount> GeneratorValues();
@@ -26,12 +23,12 @@ public:
     // One line per target table: its row count and a sum of row hashes over
     // all its columns, so that any change to the data shows as a difference.
     QStringList TableChecksums();
-    // The first column of the first row that statement yields.
+    // The first column of the first row that statement yields, as a number.
     qint64 SingleValue(const QString &statement);
 
 private:
+    QString SingleText(const QString &statement);
     QString TableChecksum(const QString &tableName);
 
-    const QString ConnectionName;
-    QSqlDatabase Database;
+    TAttachment Attachment;
 };

@@ -1,0 +1,126 @@
+#include "Attachment.h"
+
+#include "ClientStatus.h"
+#include "FirebirdClient.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <array>
+#include <memory>
+
+namespace
+{
+
+struct TDisposer {
+    void operator()(Firebird::IXpbBuilder *builder) const { builder->dispose(); }
+};
+
+std::unique_ptr<Firebird::IXpbBuilder, TDisposer> ParameterBlock(const TLogin &login)
+{
+    TClientStatus status;
+    std::unique_ptr<Firebird::IXpbBuilder, TDisposer> dpb(
+        FirebirdClient::Master()->getUtilInterface()->getXpbBuilder(
+            &status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    dpb->insertString(&status, isc_dpb_user_name, login.UserName.toUtf8().constData());
+    dpb->insertString(&status, isc_dpb_password, login.Password.toUtf8().constData());
+    dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertInt(&status, isc_dpb_connect_timeout, ConnectTimeoutSeconds);
+    return dpb;
+}
+
+// A server that accepted the connection but never answered: the client gives
+// up at the connect timeout with a text ("connection rejected by remote
+// interface") that blames the server for a refusal it never sent.
+bool TimedOut(const TClientError &error, const QElapsedTimer &timer)
+{
+    constexpr qint64 toleranceMs = 500;
+    return (error.Has(isc_connect_reject) || error.Has(isc_network_error)) &&
+           timer.elapsed() >= ConnectTimeoutSeconds * 1000 - toleranceMs;
+}
+
+// The client reads everything before the first ":" of a name as a server's
+// address, so a local file named "clinica 12:30.fdb" sends it to the network.
+bool LocalFileTakenForServer(const TClientError &error, const QString &databaseName)
+{
+    return error.Has(isc_network_error) && databaseName.contains(QLatin1Char(':')) &&
+           QFileInfo(databaseName).isFile();
+}
+
+TError AttachFailure(const TClientError &error, const QString &databaseName,
+                     const QElapsedTimer &timer)
+{
+    if (TimedOut(error, timer))
+        return TError(QStringLiteral("Il server non ha risposto entro %1 secondi.\n%2")
+                          .arg(ConnectTimeoutSeconds)
+                          .arg(error.Message()));
+    if (LocalFileTakenForServer(error, databaseName))
+        return TError(error.Message() +
+                      QStringLiteral("\nIl nome del file contiene \":\", che Firebird legge come "
+                                     "l'indirizzo di un server: rinominare il file, o copiarlo, "
+                                     "con un nome senza \":\"."));
+    return error;
+}
+
+unsigned DatabaseDialect(Firebird::IAttachment *attachment)
+{
+    const std::array<unsigned char, 1> items = {isc_info_db_sql_dialect};
+    std::array<unsigned char, 16> answer{};
+    TClientStatus status;
+    attachment->getInfo(&status, items.size(), items.data(), answer.size(), answer.data());
+    // The item, a two-byte length, then the value; all little-endian.
+    if (answer[0] != isc_info_db_sql_dialect || answer[1] != 1)
+        return 3;
+    return answer[3];
+}
+
+} // namespace
+
+TAttachment::TAttachment(const QString &databaseName, const TLogin &login)
+{
+    const auto dpb = ParameterBlock(login);
+    TClientStatus status;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        Attachment = FirebirdClient::Master()->getDispatcher()->attachDatabase(
+            &status, databaseName.toUtf8().constData(), dpb->getBufferLength(&status),
+            dpb->getBuffer(&status));
+    } catch (const TClientError &error) {
+        throw AttachFailure(error, databaseName, timer);
+    }
+    try {
+        SqlDialect = std::min(3U, DatabaseDialect(Attachment));
+    } catch (...) {
+        Attachment->release();
+        throw;
+    }
+}
+
+TAttachment::~TAttachment()
+{
+    if (!Attachment)
+        return;
+    try {
+        Detach();
+    } catch (const TError &) {
+        Attachment->release();
+    }
+}
+
+void TAttachment::Detach()
+{
+    TClientStatus status;
+    Attachment->detach(&status);
+    Attachment = nullptr;
+}
+
+void TAttachment::Abort() noexcept
+{
+    try {
+        TClientStatus status;
+        Attachment->cancelOperation(&status, fb_cancel_abort);
+    } catch (const TError &) {
+        // Nothing left to abort: the connection has already ended.
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <firebird/Interface.h>
+
+#include <QString>
+
+// How long the client waits for a server to answer while attaching. A server
+// that accepts the connection and never answers would otherwise hold the
+// program for the client's default of three minutes.
+constexpr int ConnectTimeoutSeconds = 15;
+
+// The fixed login the program attaches with. Embedded Firebird ignores the
+// password; a server checks it.
+struct TLogin {
+    QString UserName = QStringLiteral("sysdba");
+    QString Password = QStringLiteral("vobrexilt");
+};
+
+// One attachment to a database, detached when the object ends. Statements
+// are prepared in the database's own SQL dialect: 3, or lower when the
+// database's is lower.
+class TAttachment
+{
+public:
+    // The name is handed to the client unchanged: a local path, or a server's
+    // "host[/port]:path". Raises a TError when the attach fails.
+    explicit TAttachment(const QString &databaseName, const TLogin &login = {});
+    // Detaches; a detach that fails only lets the handle go.
+    ~TAttachment();
+    TAttachment(const TAttachment &) = delete;
+    TAttachment &operator=(const TAttachment &) = delete;
+
+    // Detaches now, and raises a TError when the client refuses.
+    void Detach();
+    // Makes the client drop the connection at once, from any thread, ending
+    // whatever call is waiting on it; the server rolls back what is open.
+    void Abort() noexcept;
+
+    Firebird::IAttachment *Handle() const { return Attachment; }
+    unsigned Dialect() const { return SqlDialect; }
+
+private:
+    Firebird::IAttachment *Attachment = nullptr;
+    unsigned SqlDialect = 3;
+};

@@ -1,0 +1,51 @@
+#include "ClientStatus.h"
+
+#include "FirebirdClient.h"
+
+#include <array>
+
+namespace
+{
+
+QString MessageOf(const Firebird::IStatus &status)
+{
+    std::array<char, 4096> text{};
+    Firebird::IUtil *util = FirebirdClient::Master()->getUtilInterface();
+    const unsigned length =
+        util->formatStatus(text.data(), text.size(), const_cast<Firebird::IStatus *>(&status));
+    return QString::fromUtf8(text.data(), length).trimmed();
+}
+
+// The error codes of a status vector: each entry starts with isc_arg_gds and
+// its code, followed by the arguments of the message.
+QList<ISC_STATUS> CodesOf(const Firebird::IStatus &status)
+{
+    QList<ISC_STATUS> codes;
+    const ISC_STATUS *entry = status.getErrors();
+    while (*entry != isc_arg_end) {
+        if (entry[0] == isc_arg_gds)
+            codes << entry[1];
+        entry += entry[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return codes;
+}
+
+} // namespace
+
+TClientError::TClientError(const Firebird::IStatus &status)
+    : TError(MessageOf(status)), Codes(CodesOf(status))
+{
+}
+
+TClientStatus::TClientStatus() : BaseStatusWrapper(FirebirdClient::Master()->getStatus()) {}
+
+TClientStatus::~TClientStatus()
+{
+    dispose();
+}
+
+void TClientStatus::checkException(TClientStatus *status)
+{
+    if (status->dirty && (status->status->getState() & Firebird::IStatus::STATE_ERRORS))
+        throw TClientError(*status->status);
+}

@@ -1,0 +1,38 @@
+#include "FirebirdClient.h"
+
+#include "Error.h"
+
+#include <QLibrary>
+
+#include <mutex>
+
+namespace
+{
+
+using TGetMasterInterface = Firebird::IMaster *(*)();
+
+Firebird::IMaster *LoadMaster()
+{
+    // Never unloaded: the engine it may bring along keeps threads of its own.
+    // libfbclient.so.2 here; Windows ignores the version and loads fbclient.dll.
+    QLibrary library(QStringLiteral("fbclient"), 2);
+    const auto getMaster =
+        reinterpret_cast<TGetMasterInterface>(library.resolve("fb_get_master_interface"));
+    if (!getMaster)
+        throw TError(QStringLiteral("Impossibile caricare la libreria client di Firebird "
+                                    "(libfbclient): %1")
+                         .arg(library.errorString()));
+    return getMaster();
+}
+
+} // namespace
+
+Firebird::IMaster *FirebirdClient::Master()
+{
+    static std::mutex loading;
+    static Firebird::IMaster *master = nullptr;
+    const std::lock_guard lock(loading);
+    if (!master)
+        master = LoadMaster();
+    return master;
+}
