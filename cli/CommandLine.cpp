@@ -1,0 +1,146 @@
+#include "CommandLine.h"
+
+#include "DatabaseList.h"
+#include "Error.h"
+#include "ExitStatus.h"
+#include "GeneratorTargets.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace
+{
+
+QString Description()
+{
+    return QStringLiteral(
+        "Controlla o reimposta i generatori delle sette tabelle di un database della clinica.\n"
+        "\n"
+        "  check  mostra per ogni tabella il valore del generatore, il suo incremento e la chiave\n"
+        "         più alta della tabella, senza modificare nulla\n"
+        "  reset  imposta ogni generatore alla chiave più alta della sua tabella, come \"Avvia\n"
+        "         Tutti\" (o, con --table, come \"Avvia singolo\")\n"
+        "\n"
+        "DATABASE è un percorso, o host/porta:percorso per un database su un server.\n"
+        "\n"
+        "Stato di uscita: 0 tutto in ordine; 1 check ha trovato un generatore indietro o un\n"
+        "incremento 0; 2 un database non è stato controllato o reimpostato; 64 comando errato.");
+}
+
+QString TargetList()
+{
+    QStringList names;
+    for (const TGeneratorTarget &target : GeneratorTargets)
+        names << QStringLiteral("%1 (%2)").arg(target.Caption, target.TableName);
+    return names.join(QStringLiteral(", "));
+}
+
+// A caption or a table name, in any letter case.
+std::optional<int> TargetNamed(const QString &name)
+{
+    for (int index = 0; index < GeneratorTargetCount; ++index) {
+        const TGeneratorTarget &target = GeneratorTargets[index];
+        if (name.compare(target.Caption, Qt::CaseInsensitive) == 0 ||
+            name.compare(target.TableName, Qt::CaseInsensitive) == 0)
+            return index;
+    }
+    return std::nullopt;
+}
+
+TParsedCommandLine UsageError(const QString &message)
+{
+    const QString program = QCoreApplication::applicationName();
+    return {std::nullopt,
+            QStringLiteral("%1: %2\nPer le istruzioni: %1 --help\n").arg(program, message),
+            ExitUsage};
+}
+
+struct TOptions {
+    QCommandLineOption Help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Mostra questo aiuto.")};
+    QCommandLineOption Version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Mostra la versione del programma.")};
+    QCommandLineOption Json{QStringLiteral("json"),
+                            QStringLiteral("Scrive il risultato come un unico documento JSON.")};
+    QCommandLineOption Jobs{QStringLiteral("jobs"),
+                            QStringLiteral("Lavora su fino a N database alla volta, ognuno con la "
+                                           "sua connessione (se manca: 1)."),
+                            QStringLiteral("N"), QStringLiteral("1")};
+    QCommandLineOption From{QStringLiteral("from"),
+                            QStringLiteral("Legge i database da FILE, uno per riga; con - li "
+                                           "legge dallo standard input."),
+                            QStringLiteral("FILE")};
+    QCommandLineOption Table{QStringLiteral("table"),
+                             QStringLiteral("Solo con reset: reimposta soltanto la tabella NOME, "
+                                            "data con la voce della finestra (Contabilità) o con "
+                                            "il nome della tabella (contab), senza distinguere "
+                                            "maiuscole e minuscole."),
+                             QStringLiteral("NOME")};
+};
+
+} // namespace
+
+TParsedCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    const TOptions options;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Description());
+    parser.addOptions(
+        {options.Help, options.Version, options.Json, options.Jobs, options.From, options.Table});
+    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("check oppure reset."),
+                                 QStringLiteral("check|reset"));
+    parser.addPositionalArgument(QStringLiteral("database"),
+                                 QStringLiteral("I database su cui lavorare."),
+                                 QStringLiteral("DATABASE..."));
+    if (!parser.parse(arguments))
+        return UsageError(parser.errorText());
+    if (parser.isSet(options.Help))
+        return {std::nullopt, parser.helpText(), ExitSuccess};
+    if (parser.isSet(options.Version))
+        return {std::nullopt,
+                QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                              QCoreApplication::applicationVersion()),
+                ExitSuccess};
+
+    TCommandLine commandLine;
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return UsageError(QStringLiteral("Manca il comando: check oppure reset."));
+    const QString command = positional.takeFirst();
+    if (command == QLatin1String("check"))
+        commandLine.Command = TCommand::Check;
+    else if (command == QLatin1String("reset"))
+        commandLine.Command = TCommand::Reset;
+    else
+        return UsageError(
+            QStringLiteral("Comando sconosciuto \"%1\": i comandi sono check e reset.")
+                .arg(command));
+
+    commandLine.Json = parser.isSet(options.Json);
+    bool isNumber = false;
+    commandLine.Jobs = parser.value(options.Jobs).toInt(&isNumber);
+    if (!isNumber || commandLine.Jobs < 1)
+        return UsageError(QStringLiteral("--jobs vuole un numero intero maggiore di zero, non "
+                                         "\"%1\".")
+                              .arg(parser.value(options.Jobs)));
+
+    if (parser.isSet(options.Table)) {
+        if (commandLine.Command != TCommand::Reset)
+            return UsageError(QStringLiteral("--table si usa solo con reset."));
+        commandLine.TargetIndex = TargetNamed(parser.value(options.Table));
+        if (!commandLine.TargetIndex)
+            return UsageError(QStringLiteral("Tabella sconosciuta \"%1\"; le tabelle sono: %2.")
+                                  .arg(parser.value(options.Table), TargetList()));
+    }
+
+    commandLine.Databases = positional;
+    try {
+        for (const QString &fileName : parser.values(options.From))
+            commandLine.Databases << ReadDatabaseList(fileName);
+    } catch (const TError &error) {
+        return UsageError(error.Message());
+    }
+    if (commandLine.Databases.isEmpty())
+        return UsageError(QStringLiteral("Nessun database indicato."));
+    return {commandLine, QString(), ExitSuccess};
+}

@@ -1,0 +1,68 @@
+#include "CommandRun.h"
+
+#include "DatabaseTasks.h"
+#include "Error.h"
+#include "ExitStatus.h"
+#include "FirebirdClient.h"
+#include "JsonReport.h"
+#include "Output.h"
+#include "Progress.h"
+#include "RunSummary.h"
+#include "TerminationSignals.h"
+#include "TextReport.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
+
+namespace
+{
+
+TTaskMaker TaskMaker(const TCommandLine &commandLine)
+{
+    if (commandLine.Command == TCommand::Check)
+        return [] { return std::make_unique<TCheckTask>(); };
+    return [targetIndex = commandLine.TargetIndex] {
+        return std::make_unique<TResetTask>(targetIndex);
+    };
+}
+
+std::unique_ptr<TReportWriter> ReportWriter(const TCommandLine &commandLine)
+{
+    if (commandLine.Json)
+        return std::make_unique<TJsonReport>(commandLine.Command);
+    return std::make_unique<TTextReport>(commandLine.Command);
+}
+
+} // namespace
+
+int RunCommand(const TCommandLine &commandLine)
+{
+    try {
+        FirebirdClient::Master();
+    } catch (const TError &error) {
+        WriteError(
+            QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), error.Message()));
+        return ExitFailure;
+    }
+
+    const std::unique_ptr<TReportWriter> writer = ReportWriter(commandLine);
+    TRunSummary summary(commandLine.Command);
+    TProgress progress(static_cast<int>(commandLine.Databases.size()));
+    TDatabaseRunner runner(TaskMaker(commandLine), commandLine.Jobs);
+    SetTerminationHandler([&runner] { runner.Abort(); });
+    {
+        const auto clearHandler = qScopeGuard([] { SetTerminationHandler({}); });
+        runner.Run(
+            commandLine.Databases,
+            [&](const TDatabaseReport &report) {
+                summary.Add(report);
+                progress.WriteAbove([&] { writer->Add(report); });
+            },
+            [&](int done) { progress.Show(done); });
+    }
+    writer->Finish();
+    progress.Finish(summary.Line());
+    if (const int signalNumber = TerminationSignal())
+        return 128 + signalNumber;
+    return summary.ExitStatus();
+}

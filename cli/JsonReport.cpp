@@ -1,0 +1,100 @@
+#include "JsonReport.h"
+
+#include "GeneratorTargets.h"
+#include "Output.h"
+
+namespace
+{
+
+QString String(const QString &text)
+{
+    QString json = QStringLiteral("\"");
+    for (const QChar character : text) {
+        switch (character.unicode()) {
+        case u'"':
+            json += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            json += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            json += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            json += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            json += QStringLiteral("\\t");
+            break;
+        default:
+            if (character.unicode() < 0x20)
+                json += QStringLiteral("\\u%1").arg(character.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                json += character;
+        }
+    }
+    return json + QLatin1Char('"');
+}
+
+QString NullableString(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("null") : String(text);
+}
+
+QString Number(std::optional<qint64> value)
+{
+    return value ? QString::number(*value) : QStringLiteral("null");
+}
+
+QString Status(const TGeneratorState &state)
+{
+    const std::optional<TGeneratorStatus> status = state.Status();
+    if (!status)
+        return QStringLiteral("null");
+    switch (*status) {
+    case TGeneratorStatus::Behind:
+        return String(QStringLiteral("behind"));
+    case TGeneratorStatus::Aligned:
+        return String(QStringLiteral("aligned"));
+    case TGeneratorStatus::Ahead:
+        break;
+    }
+    return String(QStringLiteral("ahead"));
+}
+
+QString TargetObject(TCommand command, const TTargetReport &report)
+{
+    const TGeneratorState &state = report.State;
+    const TGeneratorTarget &target = GeneratorTargets[state.Index];
+    QString json =
+        QStringLiteral("{\"caption\": %1, \"table\": %2, \"column\": %3, "
+                       "\"generator\": %4, \"increment\": %5, \"maximum\": %6, ")
+            .arg(String(target.Caption), String(target.TableName), String(target.KeyColumn),
+                 String(target.GeneratorName), Number(state.Increment), Number(state.Maximum));
+    if (command == TCommand::Check)
+        return json + QStringLiteral("\"value\": %1, \"status\": %2}")
+                          .arg(Number(state.Value), Status(state));
+    return json + QStringLiteral("\"before\": %1, \"after\": %2}")
+                      .arg(Number(state.Value), Number(report.After));
+}
+
+} // namespace
+
+void TJsonReport::Add(const TDatabaseReport &report)
+{
+    QStringList targets;
+    for (const TTargetReport &target : report.Targets)
+        targets << QStringLiteral("    ") + TargetObject(Command, target);
+    Databases << QStringLiteral("  {\"database\": %1, \"error\": %2, \"targets\": [%3]}")
+                     .arg(String(report.Database), NullableString(report.Error),
+                          targets.isEmpty()
+                              ? QString()
+                              : QLatin1Char('\n') + targets.join(QStringLiteral(",\n")) +
+                                    QStringLiteral("\n  "));
+}
+
+void TJsonReport::Finish()
+{
+    WriteOut(QStringLiteral("{\"databases\": [\n") + Databases.join(QStringLiteral(",\n")) +
+             QStringLiteral("\n]}\n"));
+}

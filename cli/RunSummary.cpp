@@ -1,0 +1,43 @@
+#include "RunSummary.h"
+
+#include "ExitStatus.h"
+
+#include <algorithm>
+
+bool NeedsAttention(const TGeneratorState &state)
+{
+    return state.Status() == TGeneratorStatus::Behind || state.ZeroIncrement();
+}
+
+void TRunSummary::Add(const TDatabaseReport &report)
+{
+    ++Databases;
+    if (!report.Error.isEmpty())
+        ++Failed;
+    else if (Command == TCommand::Check &&
+             std::any_of(report.Targets.begin(), report.Targets.end(),
+                         [](const TTargetReport &target) { return NeedsAttention(target.State); }))
+        ++WithFindings;
+}
+
+int TRunSummary::ExitStatus() const
+{
+    if (Failed > 0)
+        return ExitFailure;
+    return WithFindings > 0 ? ExitFindings : ExitSuccess;
+}
+
+QString TRunSummary::Line() const
+{
+    if (Command == TCommand::Reset)
+        return QStringLiteral("%1 database: %2 reimpostati, %3 non reimpostati.\n")
+            .arg(Databases)
+            .arg(Databases - Failed)
+            .arg(Failed);
+    return QStringLiteral("%1 database: %2 in ordine, %3 con un generatore indietro o un "
+                          "incremento 0, %4 non controllati.\n")
+        .arg(Databases)
+        .arg(Databases - Failed - WithFindings)
+        .arg(WithFindings)
+        .arg(Failed);
+}

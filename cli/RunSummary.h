@@ -1,0 +1,26 @@
+#pragma once
+
+#include "DatabaseReport.h"
+
+#include <QString>
+
+// What a run came to over all its databases: the exit status, and the line
+// that sums it up for a person.
+class TRunSummary
+{
+public:
+    explicit TRunSummary(TCommand command) : Command(command) {}
+
+    void Add(const TDatabaseReport &report);
+    int ExitStatus() const;
+    QString Line() const;
+
+private:
+    const TCommand Command;
+    int Databases = 0;
+    int Failed = 0;
+    int WithFindings = 0; // checked in full, with a generator behind or an increment of 0
+};
+
+// A generator that will hand out existing keys, or the same key again.
+bool NeedsAttention(const TGeneratorState &state);

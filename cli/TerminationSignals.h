@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+// Once loaded, the embedded Firebird engine installs handlers of its own for
+// SIGINT and SIGTERM that shut the engine down under a running reset. So the
+// program blocks those signals, and SIGHUP, in every thread, and takes them
+// on a thread of its own instead.
+
+// Must come first in main(), before any thread starts: threads inherit it.
+void BlockTerminationSignals();
+
+// Starts taking the signals. Until onSignal is set, a signal ends the program
+// at once with 128 + its number, the status a shell gives a program that a
+// signal ended.
+void WatchTerminationSignals();
+
+// The first signal calls onSignal on the watching thread; the program then
+// has a grace period to end by itself. At a second signal, or when the grace
+// period runs out, it ends at once. Clear it with an empty function before
+// what it refers to goes away.
+void SetTerminationHandler(std::function<void()> onSignal);
+
+// The signal that asked the program to end, or 0.
+int TerminationSignal();

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Attachment.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+enum class TGeneratorStatus {
+    Behind,  // the generator is below the largest key: the next inserts collide
+    Aligned, // the generator is at the largest key
+    Ahead,   // the generator is above it: a gap in the keys, and harmless
+};
+
+// What one target's generator and table hold. A value that could not be read
+// is empty, and Error says why, in the reset's own words.
+struct TGeneratorState {
+    int Index = 0;                   // the target's index in GeneratorTargets
+    std::optional<qint64> Value;     // gen_id(generator, 0)
+    std::optional<qint64> Increment; // RDB$GENERATOR_INCREMENT
+    std::optional<qint64> Maximum;   // the value a reset would give the generator
+    QString Error;
+
+    std::optional<TGeneratorStatus> Status() const;
+    // NEXT VALUE FOR then hands out the same key again and again, and a reset
+    // does not change that.
+    bool ZeroIncrement() const { return Increment == 0; }
+};
+
+// Reads generators and their tables without changing anything: one
+// attachment and one read-only transaction for each call.
+class TGeneratorCheck
+{
+public:
+    // Loads the database client; raises a TError when it cannot.
+    TGeneratorCheck();
+    ~TGeneratorCheck();
+    TGeneratorCheck(const TGeneratorCheck &) = delete;
+    TGeneratorCheck &operator=(const TGeneratorCheck &) = delete;
+
+    // Value, increment and maximum of each of the targets, in that order. The
+    // maximum is read as the reset reads it. A target that cannot be read
+    // keeps its Error and the others are still read; a database that cannot
+    // be reached at all raises a TError.
+    QList<TGeneratorState> CheckGenerators(const QString &databaseName,
+                                           const QList<int> &targetIndexes);
+    // Only the generators' current values.
+    QList<TGeneratorState> ReadGeneratorValues(const QString &databaseName,
+                                               const QList<int> &targetIndexes);
+
+    // Callable from any thread: ends the call that is running, which then
+    // raises "Controllo interrotto", as does every later call.
+    void Abort() noexcept;
+
+private:
+    enum class TDepth { ValuesOnly, Everything };
+    QList<TGeneratorState> Read(const QString &databaseName, const QList<int> &targetIndexes,
+                                TDepth depth);
+    void Attach(const QString &databaseName);
+    void Detach() noexcept;
+    void ThrowIfAborted();
+
+    // Held under AttachmentLock while it is set, so that Abort() can reach it.
+    std::unique_ptr<TAttachment> Attachment;
+    std::mutex AttachmentLock;
+    bool Aborted = false;
+};
