@@ -95,24 +95,29 @@ TAttachment::TAttachment(const QString &databaseName, const TLogin &login)
         Attachment->release();
         throw;
     }
+    // A reference of this object's own: a successful detach releases the
+    // client's, and Abort() may still reach the handle during and after it.
+    Attachment->addRef();
 }
 
 TAttachment::~TAttachment()
 {
-    if (!Attachment)
-        return;
-    try {
-        Detach();
-    } catch (const TError &) {
-        Attachment->release();
+    if (!Detached) {
+        try {
+            Detach();
+        } catch (const TError &) {
+            // What the client keeps for an attachment that it could not detach.
+            Attachment->release();
+        }
     }
+    Attachment->release();
 }
 
 void TAttachment::Detach()
 {
     TClientStatus status;
     Attachment->detach(&status);
-    Attachment = nullptr;
+    Detached = true;
 }
 
 void TAttachment::Abort() noexcept
@@ -121,6 +126,6 @@ void TAttachment::Abort() noexcept
         TClientStatus status;
         Attachment->cancelOperation(&status, fb_cancel_abort);
     } catch (const TError &) {
-        // Nothing left to abort: the connection has already ended.
+        // Nothing left to abort: the attachment has already ended.
     }
 }

@@ -25,7 +25,7 @@ public:
     // The name is handed to the client unchanged: a local path, or a server's
     // "host[/port]:path". Raises a TError when the attach fails.
     explicit TAttachment(const QString &databaseName, const TLogin &login = {});
-    // Detaches; a detach that fails only lets the handle go.
+    // Detaches unless Detach() did; a detach that fails only lets the handle go.
     ~TAttachment();
     TAttachment(const TAttachment &) = delete;
     TAttachment &operator=(const TAttachment &) = delete;
@@ -33,7 +33,8 @@ public:
     // Detaches now, and raises a TError when the client refuses.
     void Detach();
     // Makes the client drop the connection at once, from any thread, ending
-    // whatever call is waiting on it; the server rolls back what is open.
+    // whatever call is waiting on it, a Detach() too; the server rolls back
+    // what is open. Safe until the object ends.
     void Abort() noexcept;
 
     Firebird::IAttachment *Handle() const { return Attachment; }
@@ -41,5 +42,6 @@ public:
 
 private:
     Firebird::IAttachment *Attachment = nullptr;
+    bool Detached = false;
     unsigned SqlDialect = 3;
 };

@@ -2,14 +2,16 @@
 
 #include "FirebirdClient.h"
 
-#include <array>
+#include <vector>
 
 namespace
 {
 
 QString MessageOf(const Firebird::IStatus &status)
 {
-    std::array<char, 4096> text{};
+    // Room for a few lines that each name a file by a path of the longest
+    // length the system allows.
+    std::vector<char> text(32 * 1024);
     Firebird::IUtil *util = FirebirdClient::Master()->getUtilInterface();
     const unsigned length =
         util->formatStatus(text.data(), text.size(), const_cast<Firebird::IStatus *>(&status));

@@ -36,7 +36,8 @@ TGeneratorReset::TGeneratorReset()
 
 TGeneratorReset::~TGeneratorReset()
 {
-    Detach();
+    Release(IBDatabase1);
+    Release(Anchor);
 }
 
 void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
@@ -51,9 +52,9 @@ void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
         throw TError(QStringLiteral("Tabella non valida: %1").arg(Index));
     const TGeneratorTarget &target = GeneratorTargets[Index];
 
-    Detach();
+    Release(IBDatabase1);
     Attach(DatabasePath);
-    const auto detachOnExit = qScopeGuard([this] { Detach(); });
+    const auto detachOnExit = qScopeGuard([this] { Release(IBDatabase1); });
     try {
         TTransaction IBTransaction1(*IBDatabase1, TTransactionKind::Guarded);
         const qint64 value = ReadMaximum(IBTransaction1, target);
@@ -72,7 +73,7 @@ void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath)
     AnchorWanted = true;
     const auto releaseAnchor = qScopeGuard([this] {
         AnchorWanted = false;
-        Anchor.reset();
+        Release(Anchor);
     });
     for (int index = 0; index < GeneratorTargetCount; ++index)
         ResetGenerator(DatabasePath, index);
@@ -82,8 +83,9 @@ void TGeneratorReset::Abort() noexcept
 {
     const std::lock_guard lock(AttachmentLock);
     Aborted = true;
-    if (IBDatabase1)
-        IBDatabase1->Abort();
+    for (const auto *slot : {&IBDatabase1, &Anchor})
+        if (*slot)
+            (*slot)->Abort();
 }
 
 void TGeneratorReset::ThrowIfAborted()
@@ -96,33 +98,50 @@ void TGeneratorReset::ThrowIfAborted()
 void TGeneratorReset::Attach(const QString &DatabasePath)
 {
     ThrowIfAborted();
-    // The attach itself runs outside the lock: Abort() must never wait for a
-    // server that does not answer.
-    auto attachment = std::make_unique<TAttachment>(DatabasePath);
-    {
-        const std::lock_guard lock(AttachmentLock);
-        IBDatabase1 = std::move(attachment);
-    }
-    ThrowIfAborted();
+    Hold(IBDatabase1, std::make_unique<TAttachment>(DatabasePath));
     // Placed only after an attach has succeeded, so that every failure to
     // attach is still reported by the target's own attach.
     if (AnchorWanted && !Anchor) {
         try {
-            Anchor = std::make_unique<TAttachment>(DatabasePath);
+            Hold(Anchor, std::make_unique<TAttachment>(DatabasePath));
         } catch (const TError &) {
-            // Without it the run is only slower.
+            // Without it the run is only slower; an abort is seen by the next step.
             AnchorWanted = false;
         }
     }
 }
 
-void TGeneratorReset::Detach() noexcept
+// The attach itself runs outside the lock: Abort() must never wait for a
+// server that does not answer.
+void TGeneratorReset::Hold(std::unique_ptr<TAttachment> &slot,
+                           std::unique_ptr<TAttachment> attachment)
 {
-    std::unique_ptr<TAttachment> attachment;
     {
         const std::lock_guard lock(AttachmentLock);
-        attachment = std::move(IBDatabase1);
+        slot = std::move(attachment);
     }
+    ThrowIfAborted();
+}
+
+// The attachment stays where Abort() can reach it until it has detached: a
+// server can stop answering during the detach too.
+void TGeneratorReset::Release(std::unique_ptr<TAttachment> &slot) noexcept
+{
+    TAttachment *attachment = nullptr;
+    {
+        const std::lock_guard lock(AttachmentLock);
+        attachment = slot.get();
+    }
+    if (!attachment)
+        return;
+    try {
+        attachment->Detach();
+    } catch (const TError &) {
+        // The attachment lets its handle go when it ends.
+    }
+    std::unique_ptr<TAttachment> ended;
+    const std::lock_guard lock(AttachmentLock);
+    ended = std::move(slot);
 }
 
 qint64 TGeneratorReset::ReadMaximum(const TTransaction &IBTransaction1,

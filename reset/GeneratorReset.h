@@ -36,13 +36,15 @@ public:
 
 private:
     void Attach(const QString &DatabasePath);
-    void Detach() noexcept;
+    void Hold(std::unique_ptr<TAttachment> &slot, std::unique_ptr<TAttachment> attachment);
+    void Release(std::unique_ptr<TAttachment> &slot) noexcept;
     qint64 ReadMaximum(const TTransaction &IBTransaction1, const TGeneratorTarget &target);
     void ThrowIfAborted();
 
-    // Held under AttachmentLock while it is set, so that Abort() can reach it.
-    std::unique_ptr<TAttachment> IBDatabase1;
+    // Both attachments are set and cleared under AttachmentLock, so that
+    // Abort() can reach them from another thread.
     std::mutex AttachmentLock;
+    std::unique_ptr<TAttachment> IBDatabase1;
     bool Aborted = false;
     // Set for the length of a full run: its first attach that succeeds places
     // an idle attachment beside itself, which keeps the database open in the

@@ -24,7 +24,8 @@ QString DecimalText(qint64 integer, int scale)
     if (scale == 0)
         return QString::number(integer);
     const qint64 unit = PowerOfTen(scale);
-    QString fraction = QStringLiteral("%1").arg(std::abs(integer % unit), scale, 10, QLatin1Char('0'));
+    QString fraction =
+        QStringLiteral("%1").arg(std::abs(integer % unit), scale, 10, QLatin1Char('0'));
     while (fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     const QString sign = integer < 0 && integer / unit == 0 ? QStringLiteral("-") : QString();

@@ -77,8 +77,8 @@ TColumnValue ColumnValue(Firebird::IMessageMetadata *metadata, const unsigned ch
         return value;
     case SQL_VARYING:
         value.Kind = TColumnValue::TKind::Text;
-        value.Text = QString::fromUtf8(reinterpret_cast<const char *>(data) + 2,
-                                       Read<quint16>(data));
+        value.Text =
+            QString::fromUtf8(reinterpret_cast<const char *>(data) + 2, Read<quint16>(data));
         return value;
     default:
         value.Kind = TColumnValue::TKind::Other;
@@ -95,9 +95,9 @@ public:
                        const QString &text)
     {
         TClientStatus status;
-        Statement = attachment.Handle()->prepare(
-            &status, transaction.Handle(), 0, text.toUtf8().constData(), attachment.Dialect(),
-            Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        Statement = attachment.Handle()->prepare(&status, transaction.Handle(), 0,
+                                                 text.toUtf8().constData(), attachment.Dialect(),
+                                                 Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     }
     ~TPreparedStatement()
     {

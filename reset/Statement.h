@@ -9,7 +9,7 @@ class TTransaction;
 struct TColumnValue {
     enum class TKind {
         Null,
-        Integer, // SMALLINT, INTEGER, BIGINT, and NUMERIC or DECIMAL held in them
+        Integer,  // SMALLINT, INTEGER, BIGINT, and NUMERIC or DECIMAL held in them
         Floating, // FLOAT and DOUBLE PRECISION
         Text,
         Other,

@@ -12,9 +12,14 @@ std::vector<unsigned char> ParameterBlock(TTransactionKind kind)
 {
     switch (kind) {
     case TTransactionKind::Guarded:
-        return {isc_tpb_version3,     isc_tpb_write,   isc_tpb_read_committed,
-                isc_tpb_no_rec_version, isc_tpb_wait,  isc_tpb_lock_timeout,
-                1,                    LockTimeoutSeconds};
+        return {isc_tpb_version3,
+                isc_tpb_write,
+                isc_tpb_read_committed,
+                isc_tpb_no_rec_version,
+                isc_tpb_wait,
+                isc_tpb_lock_timeout,
+                1,
+                LockTimeoutSeconds};
     case TTransactionKind::ReadOnly:
         return {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                 isc_tpb_nowait};

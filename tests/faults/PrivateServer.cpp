@@ -62,6 +62,12 @@ bool TPrivateServer::Kill()
     return true;
 }
 
+bool TPrivateServer::Signal(int signal) const
+{
+    const qint64 pid = Pid();
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), signal) == 0;
+}
+
 bool TPrivateServer::IsRunning() const
 {
     const qint64 pid = Pid();

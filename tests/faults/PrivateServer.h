@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <csignal>
+
 // A Firebird server of the test's own on 127.0.0.1, started and stopped by
 // tests/server/firebird-server.sh in a folder of its own, that the test can
 // also kill outright. SYSDBA's password is the one the program logs in with.
@@ -20,6 +22,10 @@ public:
     // SIGKILL by its PID, then waits until the process is gone.
     bool Kill();
     bool IsRunning() const;
+    // SIGSTOP and SIGCONT: a server that holds its connections open and
+    // answers nothing, as behind a pulled cable, and then answers again.
+    bool Freeze() const { return Signal(SIGSTOP); }
+    bool Resume() const { return Signal(SIGCONT); }
 
     // The name under which a database file is reached through this server.
     QString DatabaseName(const QString &path) const;
@@ -29,6 +35,7 @@ private:
     bool RunScript(const QStringList &arguments);
     QString ReadFolderFile(const QString &fileName) const;
     qint64 Pid() const;
+    bool Signal(int signal) const;
 
     const QString Folder;
     QString Port;

@@ -33,8 +33,8 @@ namespace
 
 constexpr int LongPathLength = 4096;
 
-const QString MissingFile = QStringLiteral("I/O error during \"open\" operation for file \"%1\" - "
-                                           "Error while trying to open file - "
+const QString MissingFile = QStringLiteral("I/O error during \"open\" operation for file \"%1\"\n-"
+                                           "Error while trying to open file\n-"
                                            "No such file or directory");
 
 // %1 is the folder, %2 the padding that brings the path to its length: whole
@@ -67,39 +67,35 @@ void TestBadPaths::pathReachesOnlyTheFileItNames_data()
     QTest::addColumn<QString>("databaseOfItsOwn"); // created under the path first
     QTest::addColumn<QString>("resetFile");        // the one database the run must reset
     QTest::addColumn<QString>("expectedError");    // %1: the path as the client reports it
-    QTest::addColumn<int>("reportedLength");       // how much of the path the message shows
 
-    // The client writes each line of its message into 512 bytes, so it cuts
-    // a long file name to fit and marks the cut with "...".
     QTest::newRow("4096 characters, naming nothing")
         << "%1%2.fdb"
         << "/cartella" << QString() << QString()
-        << "I/O error during \"open\" operation for file \"%1... - Error while trying to open "
-           "file - File name too long"
-        << 464;
+        << "I/O error during \"open\" operation for file \"%1\"\n-Error while trying to open "
+           "file\n-File name too long";
     QTest::newRow("4096 characters, naming the database")
         << "%1/%2clinica.fdb"
-        << "./" << QString() << "clinica.fdb" << QString() << -1;
+        << "./" << QString() << "clinica.fdb" << QString();
     QTest::newRow("quotes around the path, as a copied path has them")
-        << "\"%1/clinica.fdb\"" << QString() << QString() << QString() << MissingFile << -1;
+        << "\"%1/clinica.fdb\"" << QString() << QString() << QString() << MissingFile;
     QTest::newRow("quotes in a database's name")
         << "%1/l'archivio \"2024\".fdb" << QString() << "l'archivio \"2024\".fdb"
-        << "l'archivio \"2024\".fdb" << QString() << -1;
+        << "l'archivio \"2024\".fdb" << QString();
     QTest::newRow("semicolon after the name")
-        << "%1/clinica.fdb;" << QString() << QString() << QString() << MissingFile << -1;
+        << "%1/clinica.fdb;" << QString() << QString() << QString() << MissingFile;
     QTest::newRow("semicolons in a database's name")
         << "%1/a;b; drop table clinica;.fdb" << QString() << "a;b; drop table clinica;.fdb"
-        << "a;b; drop table clinica;.fdb" << QString() << -1;
+        << "a;b; drop table clinica;.fdb" << QString();
     QTest::newRow("line break after the name")
         << "%1/clinica.fdb\n"
-        << QString() << QString() << QString() << MissingFile << -1;
+        << QString() << QString() << QString() << MissingFile;
     QTest::newRow("line break in a database's name")
         << "%1/clinica\nbis.fdb" << QString() << "clinica\nbis.fdb"
-        << "clinica\nbis.fdb" << QString() << -1;
+        << "clinica\nbis.fdb" << QString();
     // A C string ends at the NUL: what follows it would be dropped silently.
     QTest::newRow("NUL after the name")
         << QStringLiteral("%1/clinica.fdb") + QChar(0) + QStringLiteral("x.fdb") << QString()
-        << QString() << QString() << "Il percorso del file contiene un carattere nullo" << -1;
+        << QString() << QString() << "Il percorso del file contiene un carattere nullo";
 }
 
 void TestBadPaths::pathReachesOnlyTheFileItNames()
@@ -109,7 +105,6 @@ void TestBadPaths::pathReachesOnlyTheFileItNames()
     QFETCH(QString, databaseOfItsOwn);
     QFETCH(QString, resetFile);
     QFETCH(QString, expectedError);
-    QFETCH(int, reportedLength);
     const QString path = PathFrom(pattern, Dir->path(), paddingUnit);
     if (!paddingUnit.isEmpty())
         QCOMPARE(path.size(), LongPathLength);
@@ -124,7 +119,7 @@ void TestBadPaths::pathReachesOnlyTheFileItNames()
     const QStringList filesBefore = FolderListing(Dir->path());
 
     QCOMPARE(ErrorOf([&] { Reset.ResetAllGenerators(path); }),
-             expectedError.replace(QLatin1String("%1"), path.left(reportedLength)));
+             expectedError.replace(QLatin1String("%1"), path));
 
     QCOMPARE(FolderListing(Dir->path()), filesBefore);
     for (const QString &database : databases) {

@@ -1,15 +1,19 @@
 #include "DatabaseChecker.h"
 #include "FixtureDatabase.h"
+#include "GeneratorReset.h"
+#include "OtherWriter.h"
 #include "PrivateServer.h"
 #include "ResetProcess.h"
+#include "ResetTestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
 
 using TGeneratorValues = std::array<qint64, GeneratorTargetCount>;
 
@@ -31,6 +35,7 @@ private slots:
     void shutDownThenOnline();
     void heldByServerWhileNamedLocally();
     void pendingInsertCommittedDuringReset();
+    void abortedWhileServerFrozen();
 
 private:
     QString NewDatabase(const TFixtureSchema &schema, const QString &fileName);
@@ -207,7 +212,7 @@ void TestServerFaults::heldByServerWhileNamedLocally()
         dataBefore = holder.TableChecksums();
 
         QCOMPARE(reset.Run(FullRun, path),
-                 QStringLiteral("I/O error during \"lock\" operation for file \"%1\" - Database "
+                 QStringLiteral("I/O error during \"lock\" operation for file \"%1\"\n-Database "
                                 "already opened with engine instance, incompatible with current")
                      .arg(path));
 
@@ -236,21 +241,12 @@ void TestServerFaults::pendingInsertCommittedDuringReset()
     TDatabaseChecker watcher(databaseName);
     const QStringList dataBefore = watcher.TableChecksums();
     TResetProcess reset;
-    const QString otherName = QStringLiteral("other");
     QString error;
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), otherName);
-        other.setDatabaseName(databaseName);
-        other.setUserName(QStringLiteral("SYSDBA"));
-        other.setPassword(QString::fromLatin1(ServerPassword));
-        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
-        QVERIFY(other.transaction());
-        QSqlQuery insert(other);
-        QVERIFY(insert.exec(QStringLiteral("insert into clinica (autoid) values (900)")));
-        QVERIFY(insert.exec(QStringLiteral("select current_connection from rdb$database")));
-        QVERIFY(insert.next());
-        const qint64 otherAttachment = insert.value(0).toLongLong();
-        insert.finish();
+        TOtherWriter other(databaseName);
+        other.Execute(QStringLiteral("insert into clinica (autoid) values (900)"));
+        const qint64 otherAttachment =
+            other.Select(QStringLiteral("select current_connection from rdb$database"));
 
         reset.Send(1, databaseName);
         // The reset's attachment is the user attachment that is neither the
@@ -267,11 +263,9 @@ void TestServerFaults::pendingInsertCommittedDuringReset()
                !deadline.hasExpired())
             ;
         QVERIFY2(!deadline.hasExpired(), "the reset neither answered nor started a transaction");
-        QVERIFY(other.commit());
+        other.Commit();
         error = reset.Answer();
-        other.close();
     }
-    QSqlDatabase::removeDatabase(otherName);
 
     const qint64 generator = watcher.GeneratorValue(QStringLiteral("cod_clin_gen"));
     if (error.isEmpty()) {
@@ -293,6 +287,51 @@ void TestServerFaults::pendingInsertCommittedDuringReset()
     expectedData.removeAt(1);
     QCOMPARE(dataAfter, expectedData);
     QCOMPARE(watcher.OtherAttachments(), 0);
+}
+
+// A full run waits on another connection's pending insert into the table of
+// target 1, and the server stops answering (SIGSTOP), as behind a pulled
+// cable. An abort from another thread ends the run at once; once the server
+// answers again, target 0 is reset, target 1 and the rest are not, and the
+// aborted attachment is gone.
+void TestServerFaults::abortedWhileServerFrozen()
+{
+    const QString path = NewDatabase(TFixtureSchema::Standard(), QStringLiteral("frozen.fdb"));
+    const QString databaseName = Server.DatabaseName(path);
+    TDatabaseChecker watcher(databaseName);
+    const QStringList dataBefore = watcher.TableChecksums();
+    TOtherWriter other(databaseName);
+    other.Execute(QStringLiteral("update clinica set payload = 'pending' where autoid = 1"));
+    TGeneratorReset reset;
+    QString error;
+    std::thread run([&] { error = ErrorOf([&] { reset.ResetAllGenerators(databaseName); }); });
+    // A failed check must not leave the server frozen or the run behind.
+    const auto cleanUp = qScopeGuard([&] {
+        Server.Resume();
+        reset.Abort();
+        if (run.joinable())
+            run.join();
+    });
+    const QDeadlineTimer deadline(60000);
+    while (watcher.SingleValue(ResetReadingStatement()) == 0 && !deadline.hasExpired())
+        ;
+    QVERIFY2(!deadline.hasExpired(), "the run never reached the table of target 1");
+
+    QVERIFY(Server.Freeze());
+    QElapsedTimer timer;
+    timer.start();
+    reset.Abort();
+    run.join();
+    const qint64 abortMs = timer.elapsed();
+    QVERIFY(Server.Resume());
+
+    QVERIFY2(abortMs < 2000, qPrintable(QStringLiteral("the abort took %1 ms").arg(abortMs)));
+    QCOMPARE(error, QStringLiteral("Reimpostazione interrotta"));
+    other.Rollback();
+    QCOMPARE(watcher.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(0));
+    QCOMPARE(watcher.TableChecksums(), dataBefore);
+    // The server notices the dropped connection once it runs again.
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.OtherAttachments(), 1, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestServerFaults)

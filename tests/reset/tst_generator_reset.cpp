@@ -1,19 +1,22 @@
 #include "DatabaseChecker.h"
 #include "FixtureDatabase.h"
 #include "GeneratorReset.h"
+#include "OtherWriter.h"
 #include "ResetTestSupport.h"
+#include "Transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <array>
 #include <memory>
+#include <thread>
 
 using TGeneratorValues = std::array<qint64, GeneratorTargetCount>;
 
@@ -37,9 +40,11 @@ private slots:
     void missingObjectKeepsGenerator();
     void fullRunStopsAtMissingTable();
     void twoSingleResetsEachAttachAndDetach();
+    void dialectOneDatabase_data();
     void dialectOneDatabase();
     void pendingChangesOfAnotherConnection_data();
     void pendingChangesOfAnotherConnection();
+    void pendingInsertCommittedWhileResetWaits();
     void pathWithBlanksAndAccents();
     void fullRunOnSingleUserDatabase();
 
@@ -137,6 +142,10 @@ void TestGeneratorReset::keyValues_data()
     QTest::newRow("smallint") << "smallint" << QStringList({"3", "12"}) << qint64(12) << QString();
     QTest::newRow("whole scaled numeric")
         << "numeric(10,2)" << QStringList({"12.00", "4.50"}) << qint64(12) << QString();
+    // Through a double this would read 9007199254740994, below an existing key.
+    QTest::newRow("numeric(18,2) above 2^53")
+        << "numeric(18,2)" << QStringList({"9007199254740995.00", "9007199254740994.00"})
+        << qint64(9007199254740995) << QString();
     QTest::newRow("fraction") << "numeric(10,2)" << QStringList({"3.50"}) << Untouched
                               << "Il valore massimo di note.id_note non è un numero intero: 3.5";
     QTest::newRow("text key, whose max is not numeric")
@@ -198,24 +207,24 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks_data()
     QTest::addColumn<QString>("expectedError");
 
     QTest::newRow("missing file") << "missing"
-                                  << "I/O error during \"open\" operation for file \"%1\" - "
-                                     "Error while trying to open file - No such file or directory";
+                                  << "I/O error during \"open\" operation for file \"%1\"\n"
+                                     "-Error while trying to open file\n-No such file or directory";
     QTest::newRow("empty file") << "empty"
-                                << "I/O error during \"read\" operation for file \"%1\" - "
+                                << "I/O error during \"read\" operation for file \"%1\"\n-"
                                    "File size is less than expected";
     QTest::newRow("random bytes") << "random"
                                   << "file %1 is not a valid database";
     QTest::newRow("database cut to half its size")
         << "truncated"
-        << "I/O error during \"read\" operation for file \"%1\" - "
+        << "I/O error during \"read\" operation for file \"%1\"\n-"
            "File size is less than expected";
     QTest::newRow("directory") << "directory"
-                               << "I/O error during \"read\" operation for file \"%1\" - "
-                                  "Error while trying to read from file - Is a directory";
+                               << "I/O error during \"read\" operation for file \"%1\"\n-"
+                                  "Error while trying to read from file\n-Is a directory";
     // The client trims the name before it reports it.
     QTest::newRow("blanks only") << "blanks"
-                                 << "I/O error during \"open\" operation for file \"\" - "
-                                    "Error while trying to open file - No such file or directory";
+                                 << "I/O error during \"open\" operation for file \"\"\n-"
+                                    "Error while trying to open file\n-No such file or directory";
 }
 
 void TestGeneratorReset::badDatabaseThenGoodPathWorks()
@@ -269,11 +278,11 @@ void TestGeneratorReset::missingObjectKeepsGenerator_data()
 
     QTest::newRow("missing table")
         << false << true
-        << "Dynamic SQL Error - SQL error code = -204 - Table unknown - IMMAGINI - At line 1, "
+        << "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-IMMAGINI\n-At line 1, "
            "column 25";
     QTest::newRow("missing generator")
         << true << false
-        << "unsuccessful metadata update - SET GENERATOR IMG_ID_GEN failed - Sequence IMG_ID_GEN "
+        << "unsuccessful metadata update\n-SET GENERATOR IMG_ID_GEN failed\n-Sequence IMG_ID_GEN "
            "not found";
 }
 
@@ -302,7 +311,7 @@ void TestGeneratorReset::fullRunStopsAtMissingTable()
     const QString path = NewDatabase(schema);
 
     QCOMPARE(ErrorOf([&] { Reset.ResetAllGenerators(path); }),
-             "Dynamic SQL Error - SQL error code = -204 - Table unknown - CONTAB - At line 1, "
+             "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-CONTAB\n-At line 1, "
              "column 25");
 
     TDatabaseChecker checker(path);
@@ -332,24 +341,43 @@ void TestGeneratorReset::twoSingleResetsEachAttachAndDetach()
     QCOMPARE(checker.GeneratorValues(), expected);
 }
 
+// Dialect 1 stores NUMERIC(18,0) as a double: whole keys below 2^53 are
+// exact, a larger one may have been rounded when it was stored.
+void TestGeneratorReset::dialectOneDatabase_data()
+{
+    QTest::addColumn<QString>("largestKey");
+    QTest::addColumn<QString>("expectedError");
+
+    QTest::newRow("numeric(18,0) key below 2^53") << "100" << QString();
+    QTest::newRow("numeric(18,0) key above 2^53")
+        << "9007199254740995"
+        << "Il valore massimo di ANAGRAFICA.CODICE_CLIENTE (9007199254740996) è un numero a "
+           "virgola mobile troppo grande per essere letto in modo esatto: il generatore "
+           "cod_an_gen non è stato modificato";
+}
+
 void TestGeneratorReset::dialectOneDatabase()
 {
+    QFETCH(QString, largestKey);
+    QFETCH(QString, expectedError);
     TFixtureSchema schema = TFixtureSchema::Standard();
     schema.Dialect = 1;
-    // Dialect 1 stores NUMERIC(18,0) as a double.
-    schema.Tables[0].KeyType = QStringLiteral("numeric(18,0)");
+    schema.Tables[0] = {true, QStringLiteral("numeric(18,0)"), {QStringLiteral("1"), largestKey}};
     const QString path = NewDatabase(schema);
 
-    Reset.ResetAllGenerators(path);
+    QCOMPARE(ErrorOf([&] { Reset.ResetAllGenerators(path); }), expectedError);
 
-    TDatabaseChecker checker(path);
-    QCOMPARE(checker.GeneratorValues(),
-             TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1));
+    TGeneratorValues expected = TFixtureSchema::StandardGeneratorsUpTo(
+        expectedError.isEmpty() ? GeneratorTargetCount - 1 : -1);
+    if (expectedError.isEmpty())
+        expected[0] = largestKey.toLongLong();
+    QCOMPARE(TDatabaseChecker(path).GeneratorValues(), expected);
 }
 
 void TestGeneratorReset::pendingChangesOfAnotherConnection_data()
 {
-    QTest::addColumn<QString>("pendingChange");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("committedWithRetaining");
     QTest::addColumn<int>("index"); // -1: the full run
     QTest::addColumn<QString>("expectedError");
 
@@ -357,32 +385,34 @@ void TestGeneratorReset::pendingChangesOfAnotherConnection_data()
         "La tabella clinica ha modifiche non ancora confermate da un'altra connessione: il "
         "generatore cod_clin_gen non è stato modificato. Riprovare quando saranno confermate o "
         "annullate.");
-    QTest::newRow("insert above the maximum")
-        << "insert into clinica (autoid) values (900)" << 1 << refused;
+    const QString insert = QStringLiteral("insert into clinica (autoid) values (900)");
+    QTest::newRow("insert above the maximum") << insert << false << 1 << refused;
     QTest::newRow("key raised by an update")
-        << "update clinica set autoid = 900 where autoid = 1" << 1 << refused;
+        << "update clinica set autoid = 900 where autoid = 1" << false << 1 << refused;
     QTest::newRow("insert into another table")
-        << "insert into contab (autoid) values (900)" << 1 << QString();
-    QTest::newRow("insert above the maximum, full run")
-        << "insert into clinica (autoid) values (900)" << -1 << refused;
+        << "insert into contab (autoid) values (900)" << false << 1 << QString();
+    QTest::newRow("insert above the maximum, full run") << insert << false << -1 << refused;
+    // A program that commits with "retaining" keeps its transaction open for
+    // its whole life; its rows are committed all the same.
+    QTest::newRow("insert committed with retaining") << insert << true << 1 << QString();
 }
 
 // Another attachment holds an open transaction with a change the reset cannot
 // see. Once that transaction commits, the next reset lands on the new maximum.
 void TestGeneratorReset::pendingChangesOfAnotherConnection()
 {
-    QFETCH(QString, pendingChange);
+    QFETCH(QString, change);
+    QFETCH(bool, committedWithRetaining);
     QFETCH(int, index);
     QFETCH(QString, expectedError);
     const QString path = NewDatabase(TFixtureSchema::Standard());
     const QStringList dataBefore = TDatabaseChecker(path).TableChecksums();
+    const bool changesClinica = change.contains(QLatin1String("clinica"));
     {
-        QSqlDatabase other =
-            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("other"));
-        other.setDatabaseName(path);
-        QVERIFY(other.open());
-        QVERIFY(other.transaction());
-        QVERIFY(QSqlQuery(other).exec(pendingChange));
+        TOtherWriter other(path);
+        other.Execute(change);
+        if (committedWithRetaining)
+            other.CommitRetaining();
 
         QCOMPARE(ErrorOf([&] {
                      if (index == -1)
@@ -398,21 +428,44 @@ void TestGeneratorReset::pendingChangesOfAnotherConnection()
             expectedWhileOpen =
                 index == -1 ? TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1)
                             : OnlyReset(index);
+        if (committedWithRetaining)
+            expectedWhileOpen[1] = 900;
         TDatabaseChecker checker(path);
         QCOMPARE(checker.GeneratorValues(), expectedWhileOpen);
-        QCOMPARE(checker.TableChecksums(), dataBefore);
+        if (!committedWithRetaining)
+            QCOMPARE(checker.TableChecksums(), dataBefore);
 
-        QVERIFY(other.commit());
-        other.close();
+        other.Commit();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 
     Reset.ResetGenerator(path, 1);
-    const qint64 committedMaximum =
-        pendingChange.contains(QLatin1String("clinica")) ? 900 : TFixtureSchema::StandardMaximum(1);
     TDatabaseChecker checker(path);
-    QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_clin_gen")), committedMaximum);
+    QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_clin_gen")),
+             changesClinica ? 900 : TFixtureSchema::StandardMaximum(1));
     QCOMPARE(checker.OtherAttachments(), 0);
+}
+
+// The other connection commits while the reset waits on its row: the reset
+// goes on and takes the committed key, within the lock timeout.
+void TestGeneratorReset::pendingInsertCommittedWhileResetWaits()
+{
+    const QString path = NewDatabase(TFixtureSchema::Standard());
+    TOtherWriter other(path);
+    other.Execute(QStringLiteral("insert into clinica (autoid) values (900)"));
+    std::thread committer([&other] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        other.Commit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+
+    const QString error = ErrorOf([&] { Reset.ResetGenerator(path, 1); });
+
+    committer.join();
+    QCOMPARE(error, QString());
+    QVERIFY2(timer.elapsed() < LockTimeoutSeconds * 1000,
+             qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("cod_clin_gen")), 900);
 }
 
 void TestGeneratorReset::pathWithBlanksAndAccents()

@@ -3,9 +3,15 @@
 #include "GeneratorReset.h"
 #include "ResetTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // Resets through private loopback servers that the test suite starts: one
 // knows SYSDBA by the program's password, the other by a different one.
@@ -18,6 +24,7 @@ private slots:
     void fullRunThroughServer();
     void refusedLogin();
     void serverNotRunning();
+    void serverThatNeverAnswers();
 
 private:
     static QString ServerPort(const char *variable);
@@ -88,13 +95,62 @@ void TestGeneratorResetServer::serverNotRunning()
     const QStringList dataBefore = TDatabaseChecker(path).TableChecksums();
 
     QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, 0); }),
-             "Unable to complete network request to host \"127.0.0.1\". - Failed to establish a "
+             "Unable to complete network request to host \"127.0.0.1\".\n-Failed to establish a "
              "connection.");
 
     // The file itself, opened in embedded mode, shows that nothing reached it.
     TDatabaseChecker checker(path);
     QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(-1));
     QCOMPARE(checker.TableChecksums(), dataBefore);
+}
+
+namespace
+{
+
+// A socket on 127.0.0.1 that listens and never accepts: the kernel completes
+// each connection, and nothing ever answers on it.
+class TSilentListener
+{
+public:
+    TSilentListener() : Socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto *generic = reinterpret_cast<sockaddr *>(&address);
+        if (::bind(Socket, generic, length) == 0 && ::listen(Socket, 8) == 0 &&
+            ::getsockname(Socket, generic, &length) == 0)
+            Port = ntohs(address.sin_port);
+    }
+    ~TSilentListener() { ::close(Socket); }
+    TSilentListener(const TSilentListener &) = delete;
+    TSilentListener &operator=(const TSilentListener &) = delete;
+
+    int Port = 0;
+
+private:
+    int Socket;
+};
+
+} // namespace
+
+// The client gives up at the connect timeout, and the message says that the
+// server did not answer rather than that it refused.
+void TestGeneratorResetServer::serverThatNeverAnswers()
+{
+    const TSilentListener listener;
+    QVERIFY(listener.Port != 0);
+    const QString name = QStringLiteral("127.0.0.1/%1:/srv/clinica.fdb").arg(listener.Port);
+    QElapsedTimer timer;
+    timer.start();
+
+    const QString error = ErrorOf([&] { Reset.ResetGenerator(name, 0); });
+
+    QVERIFY2(timer.elapsed() < (ConnectTimeoutSeconds + 3) * 1000,
+             qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(error.startsWith(QStringLiteral("Il server non ha risposto entro 15 secondi.\n")),
+             qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestGeneratorResetServer)

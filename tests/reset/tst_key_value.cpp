@@ -1,11 +1,13 @@
+#include "GeneratorTargets.h"
 #include "KeyValue.h"
+#include "ResetTestSupport.h"
 
 #include <QTest>
 
 #include <limits>
 
-using TMaybeValue = std::optional<qint64>;
-Q_DECLARE_METATYPE(TMaybeValue)
+using TKind = TColumnValue::TKind;
+Q_DECLARE_METATYPE(TColumnValue)
 
 class TestKeyValue : public QObject
 {
@@ -16,40 +18,107 @@ private slots:
     void maximumBecomesGeneratorValue();
 };
 
+namespace
+{
+
+TColumnValue Integer(qint64 integer, int scale = 0)
+{
+    TColumnValue value;
+    value.Kind = TKind::Integer;
+    value.Integer = integer;
+    value.Scale = scale;
+    return value;
+}
+
+TColumnValue Floating(double floating, int bits = 53)
+{
+    TColumnValue value;
+    value.Kind = TKind::Floating;
+    value.Floating = floating;
+    value.FloatingBits = bits;
+    return value;
+}
+
+TColumnValue Text(TKind kind, const QString &text)
+{
+    TColumnValue value;
+    value.Kind = kind;
+    value.Text = text;
+    return value;
+}
+
+QString NotWhole(const QString &value)
+{
+    return QStringLiteral("Il valore massimo di note.id_note non è un numero intero: ") + value;
+}
+
+QString Inexact(const QString &value)
+{
+    return QStringLiteral("Il valore massimo di note.id_note (%1) è un numero a virgola mobile "
+                          "troppo grande per essere letto in modo esatto: il generatore "
+                          "cod_id_note non è stato modificato")
+        .arg(value);
+}
+
+} // namespace
+
+// Every case reads the maximum of target 4, whose names stand apart.
 void TestKeyValue::maximumBecomesGeneratorValue_data()
 {
-    QTest::addColumn<QVariant>("maximum");
-    QTest::addColumn<TMaybeValue>("expected");
+    QTest::addColumn<TColumnValue>("maximum");
+    QTest::addColumn<qint64>("expectedValue");
+    QTest::addColumn<QString>("expectedError");
 
     const qint64 largest = std::numeric_limits<qint64>::max();
     const qint64 smallest = std::numeric_limits<qint64>::min();
-    const TMaybeValue none;
+    const qint64 none = 0;
 
-    QTest::newRow("null of an empty table")
-        << QVariant(QMetaType(QMetaType::Int)) << TMaybeValue(0);
-    QTest::newRow("null bigint") << QVariant(QMetaType(QMetaType::LongLong)) << TMaybeValue(0);
-    QTest::newRow("integer") << QVariant(417) << TMaybeValue(417);
-    QTest::newRow("negative") << QVariant(-5) << TMaybeValue(-5);
-    QTest::newRow("bigint above 2^31") << QVariant(qint64(5000000000)) << TMaybeValue(5000000000);
-    QTest::newRow("bigint extremes") << QVariant(largest) << TMaybeValue(largest);
-    QTest::newRow("bigint smallest") << QVariant(smallest) << TMaybeValue(smallest);
-    QTest::newRow("whole double") << QVariant(1234.0) << TMaybeValue(1234);
-    QTest::newRow("negative whole double") << QVariant(-2.0) << TMaybeValue(-2);
-    QTest::newRow("fraction") << QVariant(3.5) << none;
-    QTest::newRow("double beyond 64 bits") << QVariant(1e19) << none;
-    QTest::newRow("double at 2^63") << QVariant(9223372036854775808.0) << none;
-    QTest::newRow("double at -2^63") << QVariant(-9223372036854775808.0) << TMaybeValue(smallest);
-    QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN()) << none;
-    QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << none;
-    QTest::newRow("text that looks like a number") << QVariant(QStringLiteral("12")) << none;
+    QTest::newRow("null of an empty table") << TColumnValue() << qint64(0) << QString();
+    QTest::newRow("integer") << Integer(417) << qint64(417) << QString();
+    QTest::newRow("negative") << Integer(-5) << qint64(-5) << QString();
+    QTest::newRow("bigint extremes") << Integer(largest) << largest << QString();
+    QTest::newRow("bigint smallest") << Integer(smallest) << smallest << QString();
+    QTest::newRow("whole numeric(18,2) above 2^53, which a double would round")
+        << Integer(900719925474099500, 2) << qint64(9007199254740995) << QString();
+    QTest::newRow("whole negative numeric") << Integer(-1200, 2) << qint64(-12) << QString();
+    QTest::newRow("largest numeric(18,2)")
+        << Integer(largest, 2) << none << NotWhole("92233720368547758.07");
+    QTest::newRow("fraction") << Integer(350, 2) << none << NotWhole("3.5");
+    QTest::newRow("negative fraction below 1") << Integer(-5, 2) << none << NotWhole("-0.05");
+    QTest::newRow("all digits after the point")
+        << Integer(smallest, 18) << none << NotWhole("-9.223372036854775808");
+    QTest::newRow("whole double") << Floating(1234.0) << qint64(1234) << QString();
+    QTest::newRow("negative whole double") << Floating(-2.0) << qint64(-2) << QString();
+    QTest::newRow("double just below 2^53")
+        << Floating(9007199254740991.0) << qint64(9007199254740991) << QString();
+    QTest::newRow("double at 2^53")
+        << Floating(9007199254740992.0) << none << Inexact("9007199254740992");
+    QTest::newRow("negative double at 2^53")
+        << Floating(-9007199254740992.0) << none << Inexact("-9007199254740992");
+    QTest::newRow("float at 2^24") << Floating(16777216.0, 24) << none << Inexact("16777216");
+    QTest::newRow("whole float below 2^24")
+        << Floating(16777215.0, 24) << qint64(16777215) << QString();
+    QTest::newRow("double fraction") << Floating(3.5) << none << NotWhole("3.5");
+    QTest::newRow("not a number") << Floating(std::numeric_limits<double>::quiet_NaN()) << none
+                                  << NotWhole("nan");
+    QTest::newRow("infinity") << Floating(std::numeric_limits<double>::infinity()) << none
+                              << NotWhole("inf");
+    QTest::newRow("text that looks like a number")
+        << Text(TKind::Text, "12") << none << NotWhole("12");
+    QTest::newRow("another type") << Text(TKind::Other, "TIMESTAMP") << none
+                                  << NotWhole("TIMESTAMP");
 }
 
 void TestKeyValue::maximumBecomesGeneratorValue()
 {
-    QFETCH(QVariant, maximum);
-    QFETCH(TMaybeValue, expected);
+    QFETCH(TColumnValue, maximum);
+    QFETCH(qint64, expectedValue);
+    QFETCH(QString, expectedError);
 
-    QCOMPARE(GeneratorValueOf(maximum), expected);
+    qint64 value = 0;
+    QCOMPARE(ErrorOf([&] { value = GeneratorValueOf(maximum, GeneratorTargets[4]); }),
+             expectedError);
+    QCOMPARE(value, expectedValue);
 }
 
 QTEST_GUILESS_MAIN(TestKeyValue)

@@ -68,11 +68,11 @@ QStringList TDatabaseChecker::TableChecksums()
 
 QString TDatabaseChecker::TableChecksum(const QString &tableName)
 {
-    const QString columns = SingleText(
-        QStringLiteral("select cast(list(name, ',') as varchar(4000)) from ("
-                       "select trim(rdb$field_name) name from rdb$relation_fields "
-                       "where rdb$relation_name = '%1' order by rdb$field_position)")
-            .arg(tableName));
+    const QString columns =
+        SingleText(QStringLiteral("select cast(list(name, ',') as varchar(4000)) from ("
+                                  "select trim(rdb$field_name) name from rdb$relation_fields "
+                                  "where rdb$relation_name = '%1' order by rdb$field_position)")
+                       .arg(tableName));
     if (columns.isEmpty())
         return tableName + QStringLiteral(": absent");
     QStringList fields;
