@@ -46,6 +46,7 @@ private slots:
     void pendingChangesOfAnotherConnection();
     void pendingInsertCommittedWhileResetWaits();
     void pathWithBlanksAndAccents();
+    void localFileWithColonInItsName();
     void fullRunOnSingleUserDatabase();
 
 private:
@@ -479,6 +480,23 @@ void TestGeneratorReset::pathWithBlanksAndAccents()
     TDatabaseChecker checker(path);
     QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_contab_gen")),
              TFixtureSchema::StandardMaximum(3));
+}
+
+// The client reads what comes before a ":" as a server's address, and has
+// no local form for such a name: the message says why, and what to do.
+void TestGeneratorReset::localFileWithColonInItsName()
+{
+    const QString path = Dir->filePath(QStringLiteral("clinica 2024-05-01 12:30.fdb"));
+    QVERIFY(QFile::rename(NewDatabase(TFixtureSchema::Standard()), path));
+
+    const QString error = ErrorOf([&] { Reset.ResetGenerator(path, 1); });
+
+    QVERIFY2(error.startsWith(QStringLiteral("Unable to complete network request to host ")),
+             qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral(
+                 "\nIl nome del file contiene \":\", che Firebird legge come l'indirizzo di un "
+                 "server: rinominare il file, o copiarlo, con un nome senza \":\".")),
+             qPrintable(error));
 }
 
 // In single-user shutdown a database takes one attachment only. Each target
