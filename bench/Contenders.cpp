@@ -1,67 +1,35 @@
 #include "Contenders.h"
 
-#include "BenchConnection.h"
+#include "Attachment.h"
+#include "KeyValue.h"
+#include "Statement.h"
+#include "Transaction.h"
 
 #include <QProcess>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTextStream>
 
+#include <algorithm>
 #include <stdexcept>
 
-namespace
+void RunFloor(const QString &databaseName)
 {
-
-[[noreturn]] void Fail(const char *step, const QSqlError &error)
-{
-    throw std::runtime_error(std::string(step) + ": " + error.text().toStdString());
-}
-
-} // namespace
-
-TFloorReset::TFloorReset()
-    : ConnectionName(UniqueBenchConnectionName()),
-      Database(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), ConnectionName))
-{
-    Database.setUserName(QStringLiteral("sysdba"));
-    Database.setPassword(QStringLiteral("vobrexilt"));
-}
-
-TFloorReset::~TFloorReset()
-{
-    Database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(ConnectionName);
-}
-
-void TFloorReset::Run(const QString &path)
-{
-    Database.setDatabaseName(path);
-    if (!Database.open())
-        Fail("floor attach", Database.lastError());
-    if (!Database.transaction())
-        Fail("floor transaction", Database.lastError());
-    {
-        QSqlQuery query(Database);
-        query.setForwardOnly(true);
-        for (const TGeneratorTarget &target : GeneratorTargets) {
-            if (!query.exec(target.ReadStatement) || !query.next())
-                Fail("floor read", query.lastError());
-            const qint64 value = query.value(0).toLongLong();
-            if (!query.exec(target.WritePrefix + QString::number(value)))
-                Fail("floor write", query.lastError());
-        }
+    TAttachment attachment(databaseName);
+    TTransaction transaction(attachment, TTransactionKind::Guarded);
+    for (const TGeneratorTarget &target : GeneratorTargets) {
+        const qint64 value =
+            GeneratorValueOf(SelectValue(attachment, transaction, target.ReadStatement), target);
+        ExecuteStatement(attachment, transaction, target.WritePrefix + QString::number(value));
     }
-    if (!Database.commit())
-        Fail("floor commit", Database.lastError());
-    Database.close();
+    transaction.Commit();
+    attachment.Detach();
 }
 
-TIsqlPeer::TIsqlPeer(const QString &path, int rows)
+TIsqlPeer::TIsqlPeer(const QString &databaseName, int rows)
 {
     if (!Script.open())
         throw std::runtime_error("cannot write the isql-fb script");
     QTextStream out(&Script);
-    out << "connect '" << path << "' user 'SYSDBA' password 'vobrexilt';\n";
+    out << "connect '" << databaseName << "' user 'SYSDBA' password 'vobrexilt';\n";
     for (const TGeneratorTarget &target : GeneratorTargets)
         out << target.ReadStatement << ";\n" << target.WritePrefix << rows << ";\n";
     out << "commit;\n";
@@ -81,15 +49,30 @@ void TIsqlPeer::Run()
         throw std::runtime_error("isql-fb failed");
 }
 
-std::array<qint64, GeneratorTargetCount> RewindGenerators(const QString &path)
+std::array<qint64, GeneratorTargetCount> RewindGenerators(const QString &databaseName)
 {
-    TBenchConnection connection(path);
+    TAttachment attachment(databaseName);
+    TTransaction transaction(attachment, TTransactionKind::ReadWrite);
     std::array<qint64, GeneratorTargetCount> found{};
     for (int index = 0; index < GeneratorTargetCount; ++index) {
         const QString &generator = GeneratorTargets[index].GeneratorName;
-        found[index] = connection.Execute(
-            QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(generator));
-        connection.Execute(QStringLiteral("set generator %1 to 0").arg(generator));
+        found[index] =
+            SelectValue(attachment, transaction,
+                        QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(generator))
+                .Integer;
+        ExecuteStatement(attachment, transaction,
+                         QStringLiteral("set generator %1 to 0").arg(generator));
     }
+    transaction.Commit();
+    attachment.Detach();
     return found;
+}
+
+void CheckAndRewind(const QString &databaseName, int rows)
+{
+    const auto found = RewindGenerators(databaseName);
+    const auto wrong =
+        std::find_if(found.begin(), found.end(), [rows](qint64 value) { return value != rows; });
+    if (wrong != found.end())
+        throw std::runtime_error("a run left a generator at " + std::to_string(*wrong));
 }

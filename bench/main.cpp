@@ -1,118 +1,102 @@
-#include "BenchConnection.h"
+// The reset's benchmarks:
+//
+//   setgenerator_bench embedded ROWS...      local files, the embedded engine
+//   setgenerator_bench link ROUND_TRIP_MS... a server behind bench/link-proxy.py
+//   setgenerator_bench database ROWS         builds a bench database, prints its path
+//
+// bench/run-bench.sh and bench/run-link-bench.sh run them.
 #include "BenchDatabase.h"
-#include "Contenders.h"
+#include "EmbeddedBench.h"
 #include "Error.h"
-#include "GeneratorReset.h"
+#include "FirstRun.h"
+#include "LinkBench.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
-#include <vector>
 
 namespace
 {
 
-struct TContender {
-    std::function<double()> TimedRun; // milliseconds
-    bool WritesGenerators;
-    std::vector<double> Milliseconds;
+struct TOptions {
+    QCommandLineOption Cache{QStringLiteral("cache"),
+                             QStringLiteral("Folder for the generated databases."),
+                             QStringLiteral("dir"), QStringLiteral("/var/tmp/setgenerator-bench")};
+    QCommandLineOption Runs{QStringLiteral("runs"), QStringLiteral("Timed runs per figure."),
+                            QStringLiteral("count"), QStringLiteral("15")};
+    QCommandLineOption Rows{QStringLiteral("rows"),
+                            QStringLiteral("link, first-run: rows per table of the database."),
+                            QStringLiteral("rows")};
+    QCommandLineOption Proxy{QStringLiteral("proxy"),
+                             QStringLiteral("link: the path of bench/link-proxy.py."),
+                             QStringLiteral("script")};
+    QCommandLineOption ServerPort{QStringLiteral("server-port"),
+                                  QStringLiteral("link: the server's port on 127.0.0.1."),
+                                  QStringLiteral("port")};
+    QCommandLineOption Database{QStringLiteral("database"),
+                                QStringLiteral("link: the database's path on the server."),
+                                QStringLiteral("path")};
+    QCommandLineOption ProxySeconds{QStringLiteral("proxy-seconds"),
+                                    QStringLiteral("link: each proxy's own time limit."),
+                                    QStringLiteral("seconds"), QStringLiteral("1800")};
 };
 
-double MillisecondsOf(const std::function<void()> &action)
+template <typename TNumber>
+QList<TNumber> Numbers(const QStringList &texts,
+                       const std::function<TNumber(const QString &)> &parse)
 {
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    QList<TNumber> numbers;
+    for (const QString &text : texts)
+        numbers << parse(text);
+    return numbers;
 }
 
-double Median(std::vector<double> values)
+int PositiveInteger(const QString &text)
 {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    bool isNumber = false;
+    const int value = text.toInt(&isNumber);
+    if (!isNumber || value < 1)
+        throw std::runtime_error("not a positive whole number: " + text.toStdString());
+    return value;
 }
 
-// Every timed run must have done the whole job, or a fast but broken run
-// would pass for a fast one. Leaves the generators behind the data again.
-void CheckAndRewind(const QString &path, int rows)
+double RoundTripMs(const QString &text)
 {
-    const auto found = RewindGenerators(path);
-    const auto wrong =
-        std::find_if(found.begin(), found.end(), [rows](qint64 value) { return value != rows; });
-    if (wrong != found.end())
-        throw std::runtime_error("a run left a generator at " + std::to_string(*wrong));
+    bool isNumber = false;
+    const double value = text.toDouble(&isNumber);
+    if (!isNumber || value < 0)
+        throw std::runtime_error("not a round-trip time: " + text.toStdString());
+    return value;
 }
 
-// Times every contender once per run, in turn, so that drift of the machine
-// falls on all of them alike. Run 0 warms the file cache and is not counted.
-void Measure(std::vector<TContender> &contenders, const QString &path, int rows, int runs)
+void Run(const QCommandLineParser &parser, const TOptions &options)
 {
-    RewindGenerators(path);
-    for (int run = 0; run <= runs; ++run)
-        for (TContender &contender : contenders) {
-            const double milliseconds = contender.TimedRun();
-            if (contender.WritesGenerators)
-                CheckAndRewind(path, rows);
-            if (run > 0)
-                contender.Milliseconds.push_back(milliseconds);
-        }
-}
-
-struct TRowFigures {
-    int Rows;
-    double Reset, Floor, Isql, AttachAlone, AttachBeside;
-};
-
-TRowFigures BenchmarkRows(const QString &cacheDir, int rows, int runs)
-{
-    const QString path = CachedBenchDatabase(cacheDir, rows);
-    TGeneratorReset reset;
-    TFloorReset floor;
-    TIsqlPeer isql(path, rows);
-    std::vector<TContender> contenders = {
-        {[&] { return MillisecondsOf([&] { reset.ResetAllGenerators(path); }); }, true, {}},
-        {[&] { return MillisecondsOf([&] { floor.Run(path); }); }, true, {}},
-        {[&] { return MillisecondsOf([&] { isql.Run(); }); }, true, {}},
-        // The database is closed before this attach and after its detach.
-        {[&] { return MillisecondsOf([&] { TBenchConnection alone(path); }); }, false, {}},
-        // Another attachment keeps the database open meanwhile.
-        {[&] {
-             TBenchConnection idle(path);
-             return MillisecondsOf([&] { TBenchConnection beside(path); });
-         },
-         false,
-         {}},
-    };
-    Measure(contenders, path, rows, runs);
-    return {rows,
-            Median(contenders[0].Milliseconds),
-            Median(contenders[1].Milliseconds),
-            Median(contenders[2].Milliseconds),
-            Median(contenders[3].Milliseconds),
-            Median(contenders[4].Milliseconds)};
-}
-
-void PrintTables(const std::vector<TRowFigures> &figures, int runs)
-{
-    std::printf(
-        "Medians of %d runs after one warm-up run; database files in the OS cache (warm).\n\n",
-        runs);
-    std::printf("| rows per table | ResetAllGenerators ms | floor ms | reset / floor "
-                "| isql-fb ms | isql-fb / floor |\n|---:|---:|---:|---:|---:|---:|\n");
-    for (const TRowFigures &row : figures)
-        std::printf("| %d | %.1f | %.1f | %.2f | %.1f | %.2f |\n", row.Rows, row.Reset, row.Floor,
-                    row.Reset / row.Floor, row.Isql, row.Isql / row.Floor);
-    std::printf("\n| rows per table | attach + detach ms, database closed before "
-                "| attach + detach ms, database held open by another attachment |\n"
-                "|---:|---:|---:|\n");
-    for (const TRowFigures &row : figures)
-        std::printf("| %d | %.2f | %.2f |\n", row.Rows, row.AttachAlone, row.AttachBeside);
+    QStringList arguments = parser.positionalArguments();
+    const QString command = arguments.takeFirst();
+    const int runs = PositiveInteger(parser.value(options.Runs));
+    if (command == QLatin1String("embedded") && !arguments.isEmpty()) {
+        RunEmbeddedBench(parser.value(options.Cache), Numbers<int>(arguments, PositiveInteger),
+                         runs);
+    } else if (command == QLatin1String("database") && arguments.size() == 1) {
+        std::printf("%s\n", qPrintable(CachedBenchDatabase(parser.value(options.Cache),
+                                                           PositiveInteger(arguments[0]))));
+    } else if (command == QLatin1String("link") && !arguments.isEmpty()) {
+        const TLinkSetup setup{parser.value(options.Proxy),
+                               PositiveInteger(parser.value(options.ServerPort)),
+                               parser.value(options.Database),
+                               PositiveInteger(parser.value(options.Rows)),
+                               runs,
+                               PositiveInteger(parser.value(options.ProxySeconds))};
+        RunLinkBench(setup, Numbers<double>(arguments, RoundTripMs));
+    } else if (command == QLatin1String("first-run") && arguments.size() == 2 &&
+               IsFirstRunContender(arguments[0])) {
+        RunFirstRunChild(arguments[0], arguments[1], PositiveInteger(parser.value(options.Rows)));
+    } else {
+        throw std::runtime_error("unknown command or wrong arguments; see --help");
+    }
 }
 
 } // namespace
@@ -121,33 +105,23 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Times ResetAllGenerators against one attachment and one transaction "
-                       "doing the same work, and against isql-fb."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Times ResetAllGenerators against one attachment and one transaction doing the same "
+        "work, and against isql-fb: on local files (embedded), or over a server behind a "
+        "proxy that adds a round-trip time (link)."));
     parser.addHelpOption();
-    const QCommandLineOption cacheOption(
-        QStringLiteral("cache"), QStringLiteral("Folder for the generated databases."),
-        QStringLiteral("dir"), QStringLiteral("/var/tmp/setgenerator-bench"));
-    const QCommandLineOption runsOption(QStringLiteral("runs"),
-                                        QStringLiteral("Timed runs per figure."),
-                                        QStringLiteral("count"), QStringLiteral("15"));
-    parser.addOption(cacheOption);
-    parser.addOption(runsOption);
-    parser.addPositionalArgument(QStringLiteral("rows"), QStringLiteral("Rows per table."),
-                                 QStringLiteral("rows..."));
+    const TOptions options;
+    parser.addOptions({options.Cache, options.Runs, options.Rows, options.Proxy, options.ServerPort,
+                       options.Database, options.ProxySeconds});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("embedded ROWS... | link ROUND_TRIP_MS... | "
+                                                "database ROWS | first-run reset|floor PATH"));
     parser.process(application);
-    const int runs = parser.value(runsOption).toInt();
-    if (runs < 1 || parser.positionalArguments().isEmpty())
+    if (parser.positionalArguments().isEmpty())
         parser.showHelp(2);
 
     try {
-        const QStringList rowCounts = parser.positionalArguments();
-        std::vector<TRowFigures> figures(rowCounts.size());
-        std::transform(rowCounts.begin(), rowCounts.end(), figures.begin(),
-                       [&](const QString &rows) {
-                           return BenchmarkRows(parser.value(cacheOption), rows.toInt(), runs);
-                       });
-        PrintTables(figures, runs);
+        Run(parser, options);
     } catch (const TError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
         return 1;
