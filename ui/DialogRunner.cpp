@@ -1,5 +1,7 @@
 #include "DialogRunner.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -10,7 +12,13 @@ void TModalDialogRunner::Run(QMessageBox &box)
 
 std::optional<QString> TModalDialogRunner::Run(QFileDialog &dialog)
 {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = dialog.exec();
+    // A name confirmed with Enter leaves the list of the name field's
+    // completer on screen, apart from the dialog, where it would swallow the
+    // next click on the window.
+    for (const QCompleter *completer : dialog.findChildren<QCompleter *>())
+        completer->popup()->hide();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }

@@ -7,9 +7,12 @@
 #include "GeneratorTargets.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,6 +141,19 @@ void TForm1::ConnectHandler(QPushButton *button, void (TForm1::*handler)())
     });
 }
 
+// Closing always works, also while a reset runs: the reset is aborted, so
+// that its target is not committed and its attachment is released.
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    Reset.Abort();
+    QWidget::closeEvent(event);
+}
+
+bool TForm1::WaitForAbortedRun(std::chrono::milliseconds timeout)
+{
+    return Reset.WaitForThread(timeout);
+}
+
 void TForm1::FormCreate()
 {
     OpenDialog1InitialDir = QCoreApplication::applicationDirPath() + QStringLiteral("/database");
@@ -157,7 +173,10 @@ QFileDialog &TForm1::OpenDialog()
         OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
         OpenDialog1->setFileMode(QFileDialog::ExistingFile);
         OpenDialog1->setNameFilter(QStringLiteral("Database (*.fdb *.gdb)"));
-        OpenDialog1->setDirectory(OpenDialog1InitialDir);
+        // A folder that is missing, or a file in its place, would open the
+        // dialog on an empty "Computer" view.
+        OpenDialog1->setDirectory(QFileInfo(OpenDialog1InitialDir).isDir() ? OpenDialog1InitialDir
+                                                                           : QDir::homePath());
     }
     return *OpenDialog1;
 }
@@ -169,20 +188,45 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    Reset.ResetGenerator(EditFile->text(), ComboBox1->currentIndex());
-    ShowSuccessMessage();
+    StartRun([path = EditFile->text(), index = ComboBox1->currentIndex()](TGeneratorReset &reset) {
+        reset.ResetGenerator(path, index);
+    });
 }
 
 void TForm1::Button3Click()
 {
-    Reset.ResetAllGenerators(EditFile->text());
-    ShowSuccessMessage();
+    StartRun([path = EditFile->text()](TGeneratorReset &reset) { reset.ResetAllGenerators(path); });
 }
 
 void TForm1::Button4Click()
 {
+    if (Reset.IsRunning())
+        return;
     if (const std::optional<QString> path = Dialogs.Run(OpenDialog()))
         EditFile->setText(*path);
+}
+
+// One reset at a time, with no progress shown: while it runs, the pointer
+// says the program is busy, and the buttons other than "Esci" do nothing.
+void TForm1::StartRun(TBackgroundReset::TWork work)
+{
+    if (Reset.IsRunning())
+        return;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    Reset.Start(std::move(work), [this](const std::exception_ptr &error) { RunFinished(error); });
+}
+
+void TForm1::RunFinished(const std::exception_ptr &error)
+{
+    QGuiApplication::restoreOverrideCursor();
+    // Closed during the run: the run was aborted on purpose.
+    if (!isVisible())
+        return;
+    RunHandler(Dialogs, this, [this, &error] {
+        if (error)
+            std::rethrow_exception(error);
+        ShowSuccessMessage();
+    });
 }
 
 void TForm1::ShowSuccessMessage()

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "GeneratorReset.h"
+#include "BackgroundReset.h"
 
 #include <QWidget>
+
+#include <chrono>
 
 class QComboBox;
 class QFileDialog;
@@ -22,6 +24,13 @@ public:
     // Raises a TError when the database client cannot be loaded.
     explicit TForm1(TDialogRunner &dialogs, QWidget *parent = nullptr);
 
+    // Once the window is closed: waits up to timeout for the reset that the
+    // closing aborted. False when it still runs (see TBackgroundReset).
+    bool WaitForAbortedRun(std::chrono::milliseconds timeout);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void FormCreate();
     void Button1Click();
@@ -32,11 +41,13 @@ private:
     void CreateControls();
     void SetTabOrder();
     void ConnectHandler(QPushButton *button, void (TForm1::*handler)());
+    void StartRun(TBackgroundReset::TWork work);
+    void RunFinished(const std::exception_ptr &error);
     void ShowSuccessMessage();
     QFileDialog &OpenDialog();
 
     TDialogRunner &Dialogs;
-    TGeneratorReset Reset;
+    TBackgroundReset Reset;
     QLineEdit *EditFile = nullptr;
     QComboBox *ComboBox1 = nullptr;
     QPushButton *Button1 = nullptr;

@@ -2,16 +2,35 @@
 #include "ErrorDisplay.h"
 #include "ItalianTranslation.h"
 #include "SetGenerator.h"
+#include "TerminationSignals.h"
+#include "ToolkitStart.h"
 
 #include <QApplication>
 
+#include <chrono>
+#include <cstdlib>
 #include <optional>
+
+namespace
+{
+
+// How long the end of the program waits for a reset that closing the window
+// aborted. An aborted reset ends within this; only an attach still waiting
+// for a server's first answer does not, and the program must end anyway.
+constexpr std::chrono::milliseconds AbortedRunWait(1000);
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
-    InstallItalianTranslation(application);
+    BlockTerminationSignals();
+    const std::unique_ptr<QApplication> application = StartToolkit(argc, argv);
+    InstallItalianTranslation(*application);
     TModalDialogRunner dialogs;
+    // A signal closes every window, boxes included, as the close box would.
+    TTerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TTerminationSignals::Received, application.get(),
+                     &QApplication::closeAllWindows);
 
     std::optional<TForm1> Form1;
     try {
@@ -21,5 +40,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     Form1->show();
-    return application.exec();
+    const int status = QApplication::exec();
+    // The system closes the connection of the attach that is still waiting,
+    // and a server rolls back what it had open. Nothing else may run: the
+    // database client is still in use on the reset's thread.
+    if (!Form1->WaitForAbortedRun(AbortedRunWait))
+        std::_Exit(status);
+    return status;
 }

@@ -4,7 +4,11 @@
 #include "FakeDialogRunner.h"
 #include "ItalianTranslation.h"
 
+#include <QClipboard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 
 #include <stdexcept>
 
@@ -20,6 +24,8 @@ private slots:
     void handlerErrorsAreShown_data();
     void handlerErrorsAreShown();
     void startupFailure();
+    void longMessageStaysOnScreen_data();
+    void longMessageStaysOnScreen();
     void toolkitSpeaksItalian();
 };
 
@@ -129,6 +135,85 @@ void TestErrorDisplay::startupFailure()
     QCOMPARE(
         dialogs.ShownBoxes,
         QStringList("Application Error | stop icon | Driver mancante. | OK only | plain text"));
+}
+
+namespace
+{
+
+// Shows each box as the user would see it, and looks at it before closing it.
+class TLookingDialogRunner : public TFakeDialogRunner
+{
+public:
+    void Run(QMessageBox &box) override
+    {
+        TFakeDialogRunner::Run(box);
+        box.show();
+        if (!QTest::qWaitForWindowExposed(&box))
+            return;
+        BoxOnScreen = box.screen()->availableGeometry().contains(box.frameGeometry());
+        auto *text = box.findChild<QTextEdit *>();
+        if (!text)
+            return;
+        ShownText = text->toPlainText();
+        TextWithinItsWidth = text->document()->size().width() <= text->viewport()->width();
+        TextScrolls = text->verticalScrollBar()->isVisible();
+        // Selected and copied by the keyboard, once a click has put the
+        // focus in the text.
+        QTest::mouseClick(text->viewport(), Qt::LeftButton);
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        Copied = QGuiApplication::clipboard()->text();
+        box.close();
+    }
+
+    bool BoxOnScreen = false;
+    QString ShownText;
+    bool TextWithinItsWidth = false;
+    bool TextScrolls = false;
+    QString Copied;
+};
+
+} // namespace
+
+void TestErrorDisplay::longMessageStaysOnScreen_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("scrolls");
+
+    const auto path = [](int length) {
+        return QStringLiteral("/dati/") + QString(length, QLatin1Char('x')) +
+               QStringLiteral(".fdb");
+    };
+    QTest::newRow("one line") << "Scegliere un file" << false;
+    QTest::newRow("client's lines")
+        << "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-CONTAB" << false;
+    QTest::newRow("600-character path, no blank")
+        << QStringLiteral("I/O error during \"open\" operation for file \"%1\"\n"
+                          "-Error while trying to open file\n-File name too long")
+               .arg(path(600))
+        << false;
+    QTest::newRow("path too long for the screen's height") << path(20000) << true;
+}
+
+// The box wraps a message within the screen, even inside a word, and lets the
+// user select and copy it exactly as shown, through the one error display.
+void TestErrorDisplay::longMessageStaysOnScreen()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, scrolls);
+    TLookingDialogRunner dialogs;
+
+    RunHandler(dialogs, nullptr, [&message] { throw TError(message); });
+
+    const QString shown = ErrorDisplayText(message);
+    QCOMPARE(dialogs.ShownBoxes,
+             QStringList(QStringLiteral("tst_error_display | stop icon | %1 | OK only | plain text")
+                             .arg(shown)));
+    QVERIFY(dialogs.BoxOnScreen);
+    QCOMPARE(dialogs.ShownText, shown);
+    QVERIFY(dialogs.TextWithinItsWidth);
+    QCOMPARE(dialogs.TextScrolls, scrolls);
+    QCOMPARE(dialogs.Copied, shown);
 }
 
 // Qt's file dialog and the buttons of its boxes take their texts from here.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -27,6 +28,7 @@ private slots:
     void controls();
     void window();
     void targetSelector();
+    void openDialog_data();
     void openDialog();
     void enterAndEscapePressNothing_data();
     void enterAndEscapePressNothing();
@@ -185,8 +187,35 @@ void TestMainWindow::targetSelector()
     QVERIFY(!selector->isEditable());
 }
 
+void TestMainWindow::openDialog_data()
+{
+    QTest::addColumn<QString>("besideExecutable"); // what "database" is there
+    QTest::addColumn<bool>("opensThere");
+
+    QTest::newRow("folder") << "folder" << true;
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("a file") << "file" << false;
+}
+
+// The dialog opens in the folder "database" beside the executable, or in the
+// user's home folder when there is no such folder.
 void TestMainWindow::openDialog()
 {
+    QFETCH(QString, besideExecutable);
+    QFETCH(bool, opensThere);
+    const QDir executableDir(QCoreApplication::applicationDirPath());
+    const QString databaseDir = executableDir.filePath(QStringLiteral("database"));
+    const auto restoreFolder = qScopeGuard([&] {
+        QFile::remove(databaseDir);
+        executableDir.mkpath(QStringLiteral("database"));
+    });
+    if (besideExecutable != QLatin1String("folder"))
+        QVERIFY(executableDir.rmdir(QStringLiteral("database")));
+    if (besideExecutable == QLatin1String("file")) {
+        QFile file(databaseDir);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
     Form->findChild<QAbstractButton *>(QStringLiteral("Button4"))->click();
     QCOMPARE(Dialogs.FileDialogRuns, 1);
     Dialogs.FileDialogRuns = 0;
@@ -197,8 +226,7 @@ void TestMainWindow::openDialog()
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
-    QCOMPARE(dialog->directory().path(),
-             QCoreApplication::applicationDirPath() + QStringLiteral("/database"));
+    QCOMPARE(dialog->directory().path(), opensThere ? databaseDir : QDir::homePath());
     QVERIFY(dialog->isSizeGripEnabled());
 }
 

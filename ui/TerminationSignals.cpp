@@ -1,0 +1,53 @@
+#include "TerminationSignals.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <system_error>
+
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace
+{
+
+sigset_t TerminationSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+} // namespace
+
+void BlockTerminationSignals()
+{
+    const sigset_t set = TerminationSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
+{
+    const sigset_t set = TerminationSignalSet();
+    SignalDescriptor = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (SignalDescriptor < 0)
+        throw std::system_error(errno, std::generic_category(), "signalfd");
+    Notifier = new QSocketNotifier(SignalDescriptor, QSocketNotifier::Read, this);
+    connect(Notifier, &QSocketNotifier::activated, this, &TTerminationSignals::Read);
+}
+
+TTerminationSignals::~TTerminationSignals()
+{
+    delete Notifier;
+    close(SignalDescriptor);
+}
+
+void TTerminationSignals::Read()
+{
+    signalfd_siginfo info{};
+    while (read(SignalDescriptor, &info, sizeof info) == sizeof info)
+        emit Received(static_cast<int>(info.ssi_signo));
+}

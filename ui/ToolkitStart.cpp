@@ -1,0 +1,92 @@
+#include "ToolkitStart.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+struct TStartMessage {
+    QtMsgType Type;
+    QByteArray Category;
+    QString Text;
+};
+
+// Qt's messages while the application is being created, held back so that a
+// failure prints only the program's own line.
+QList<TStartMessage> StartMessages;
+QString ProgramName;
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    StartMessages.append({type, QByteArray(context.category), text});
+    if (type != QtFatalMsg)
+        return;
+    QStringList texts;
+    for (const TStartMessage &message : std::as_const(StartMessages))
+        texts << message.Text;
+    const QString line = ToolkitFailureLine(ProgramName, texts) + QLatin1Char('\n');
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    // Qt aborts once this handler returns; leave before, with nothing more to
+    // run: the toolkit is half made.
+    std::_Exit(1);
+}
+
+// The first capture of pattern in any of the messages.
+std::optional<QString> Found(const QStringList &messages, const QString &pattern)
+{
+    const QRegularExpression expression(pattern);
+    for (const QString &message : messages) {
+        const QRegularExpressionMatch match = expression.match(message);
+        if (match.hasMatch())
+            return match.captured(1).trimmed();
+    }
+    return std::nullopt;
+}
+
+QString FailureReason(const QStringList &messages)
+{
+    if (const auto display = Found(messages, QStringLiteral("could not connect to display(.*)"))) {
+        if (display->isEmpty())
+            return QStringLiteral("nessun display (la variabile DISPLAY non è impostata)");
+        return QStringLiteral("impossibile collegarsi al display %1").arg(*display);
+    }
+    if (const auto plugin =
+            Found(messages, QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\"")))
+        return QStringLiteral("il plugin di piattaforma \"%1\" di Qt non è installato")
+            .arg(*plugin);
+    if (const auto plugin =
+            Found(messages, QStringLiteral("Could not load the Qt platform plugin \"([^\"]*)\"")))
+        return QStringLiteral("il plugin di piattaforma \"%1\" di Qt non si è avviato")
+            .arg(*plugin);
+    return QStringLiteral("errore di Qt: %1")
+        .arg(messages.isEmpty() ? QString()
+                                : messages.constLast().section(QLatin1Char('\n'), 0, 0));
+}
+
+} // namespace
+
+QString ToolkitFailureLine(const QString &program, const QStringList &qtMessages)
+{
+    return QStringLiteral("%1: impossibile aprire la finestra: %2.")
+        .arg(program, FailureReason(qtMessages));
+}
+
+std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
+{
+    ProgramName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const TStartMessage &message : std::as_const(StartMessages))
+        previous(message.Type,
+                 QMessageLogContext(nullptr, 0, nullptr, message.Category.constData()),
+                 message.Text);
+    StartMessages.clear();
+    return application;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QApplication;
+
+// Creates the program's QApplication. Where the toolkit cannot start (no
+// display, a display that cannot be reached, a missing platform plugin), Qt
+// would abort the program with its own English text and a core dump; the
+// program instead prints one Italian line on stderr that says why, and ends
+// with status 1. argc must outlive the application.
+std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv);
+
+// That line, for the program's name and Qt's messages up to the failure.
+QString ToolkitFailureLine(const QString &program, const QStringList &qtMessages);
