@@ -42,7 +42,7 @@ TDatabaseReport TCheckTask::Run(const QString &databaseName)
 void TResetTask::Abort() noexcept
 {
     Aborted = true;
-    Check.Abort();
+    BeforeCheck.Abort();
     GeneratorReset.Abort();
 }
 
@@ -54,7 +54,7 @@ TDatabaseReport TResetTask::Run(const QString &databaseName)
     const QList<int> targets = TargetIndex ? QList<int>{*TargetIndex} : AllTargets();
     QList<TGeneratorState> before;
     try {
-        before = Check.CheckGenerators(databaseName, targets);
+        before = BeforeCheck.CheckGenerators(databaseName, targets);
     } catch (const TError &error) {
         // The reset would attach the same way, and fail the same way.
         report.Error = Aborted ? QStringLiteral("Reimpostazione interrotta") : error.Message();
@@ -66,13 +66,11 @@ TDatabaseReport TResetTask::Run(const QString &databaseName)
         report.Error = error.Message();
     }
     QList<TGeneratorState> after;
-    if (!Aborted) {
-        try {
-            after = Check.ReadGeneratorValues(databaseName, targets);
-        } catch (const TError &error) {
-            if (report.Error.isEmpty())
-                report.Error = error.Message();
-        }
+    try {
+        after = AfterCheck.ReadGeneratorValues(databaseName, targets);
+    } catch (const TError &error) {
+        if (report.Error.isEmpty())
+            report.Error = error.Message();
     }
     for (qsizetype position = 0; position < before.size(); ++position)
         report.Targets << TTargetReport{

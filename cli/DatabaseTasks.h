@@ -32,7 +32,11 @@ private:
     void Reset(const QString &databaseName);
 
     const std::optional<int> TargetIndex;
-    TGeneratorCheck Check;
+    TGeneratorCheck BeforeCheck;
     TGeneratorReset GeneratorReset;
+    // Not aborted with the others: after an interruption the report still
+    // shows which targets the reset did. The program's grace period after
+    // the signal bounds this read.
+    TGeneratorCheck AfterCheck;
     std::atomic<bool> Aborted = false;
 };

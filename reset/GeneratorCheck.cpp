@@ -156,11 +156,23 @@ void TGeneratorCheck::Attach(const QString &databaseName)
     ThrowIfAborted();
 }
 
+// The attachment stays where Abort() can reach it until it has detached: a
+// server can stop answering during the detach too.
 void TGeneratorCheck::Detach() noexcept
 {
-    std::unique_ptr<TAttachment> attachment;
+    TAttachment *attachment = nullptr;
     {
         const std::lock_guard lock(AttachmentLock);
-        attachment = std::move(Attachment);
+        attachment = Attachment.get();
     }
+    if (!attachment)
+        return;
+    try {
+        attachment->Detach();
+    } catch (const TError &) {
+        // The attachment lets its handle go when it ends.
+    }
+    std::unique_ptr<TAttachment> ended;
+    const std::lock_guard lock(AttachmentLock);
+    ended = std::move(Attachment);
 }

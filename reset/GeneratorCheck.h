@@ -63,8 +63,9 @@ private:
     void Detach() noexcept;
     void ThrowIfAborted();
 
-    // Held under AttachmentLock while it is set, so that Abort() can reach it.
-    std::unique_ptr<TAttachment> Attachment;
+    // Set and cleared under AttachmentLock, so that Abort() can reach it from
+    // another thread.
     std::mutex AttachmentLock;
+    std::unique_ptr<TAttachment> Attachment;
     bool Aborted = false;
 };

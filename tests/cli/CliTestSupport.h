@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What one run of setgenerator-cli gave.
+struct TCliRun {
+    int ExitCode = -1; // -1 when it crashed or did not end in time
+    QString Out;
+    QString Error;
+};
+
+QString CliProgram();
+
+// Runs setgenerator-cli with the arguments, and input on its standard input.
+TCliRun RunCli(const QStringList &arguments, const QByteArray &input = {});
+
+// Parses a JSON document with python3's own parser, whose integers are exact
+// at any size, and returns the lines that script prints; script finds the
+// parsed document in "document".
+QStringList PythonJson(const QString &json, const QString &script);
+
+// Runs an isql-fb script on a database, in the database's own connection,
+// and returns the lines it prints with runs of blanks made single.
+QStringList Isql(const QString &database, const QString &script);
+
+// Gives a generator an increment of 0 the way a restore of an old backup
+// does: Firebird refuses it in SQL, so the database goes through gbak, with
+// the increment zeroed in the backup on the way.
+void GiveZeroIncrement(const QString &path, const QString &generatorName);

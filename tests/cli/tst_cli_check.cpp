@@ -1,0 +1,219 @@
+#include "CliTestSupport.h"
+#include "FixtureDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The check's statuses, its warning for an increment of 0, and a target whose
+// table or generator cannot be read.
+class TestCliCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void statuses_data();
+    void statuses();
+    void zeroIncrementIsShown();
+    void unreadableTarget_data();
+    void unreadableTarget();
+
+private:
+    QString NewDatabase();
+
+    std::unique_ptr<QTemporaryDir> Dir;
+};
+
+namespace
+{
+
+QJsonArray TargetsOf(const TCliRun &run)
+{
+    return QJsonDocument::fromJson(
+               run.Out.toUtf8())[QLatin1String("databases")][0][QLatin1String("targets")]
+        .toArray();
+}
+
+QStringList JsonStatuses(const TCliRun &run)
+{
+    QStringList statuses;
+    for (const QJsonValue target : TargetsOf(run))
+        statuses << target[QLatin1String("status")].toString();
+    return statuses;
+}
+
+// The last column of each row of the text table: the status.
+QStringList TextStatuses(const TCliRun &run)
+{
+    QStringList statuses;
+    const QStringList lines = run.Out.split(QLatin1Char('\n'));
+    for (int row = 2; row < 2 + GeneratorTargetCount && row < lines.size(); ++row)
+        statuses << lines[row].section(QLatin1Char(' '), -1);
+    return statuses;
+}
+
+QStringList Repeated(const QString &text)
+{
+    QStringList list;
+    for (int index = 0; index < GeneratorTargetCount; ++index)
+        list << text;
+    return list;
+}
+
+QString ZeroIncrementWarning(const QString &generatorName)
+{
+    return QStringLiteral("Attenzione: il generatore %1 ha incremento 0, quindi NEXT VALUE FOR "
+                          "restituisce sempre lo stesso valore; la reimpostazione non lo "
+                          "corregge.\n")
+        .arg(generatorName);
+}
+
+} // namespace
+
+void TestCliCheck::init()
+{
+    Dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(Dir->isValid());
+}
+
+// Every table of the standard fixture has its own maximum, and every
+// generator starts below it.
+QString TestCliCheck::NewDatabase()
+{
+    QString path = Dir->filePath(QStringLiteral("clinica.fdb"));
+    CreateFixtureDatabase(path, TFixtureSchema::Standard());
+    return path;
+}
+
+void TestCliCheck::statuses_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("italian");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("generators behind") << ""
+                                       << "behind"
+                                       << "indietro" << 1;
+    QTest::newRow("after a reset") << "reset"
+                                   << "aligned"
+                                   << "allineato" << 0;
+    QTest::newRow("generators above the data") << "raise"
+                                               << "ahead"
+                                               << "avanti" << 0;
+}
+
+void TestCliCheck::statuses()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, status);
+    QFETCH(QString, italian);
+    QFETCH(int, exitCode);
+    const QString path = NewDatabase();
+    if (before == QLatin1String("reset"))
+        QCOMPARE(RunCli({QStringLiteral("reset"), path}).ExitCode, 0);
+    if (before == QLatin1String("raise")) {
+        QString script;
+        for (int index = 0; index < GeneratorTargetCount; ++index)
+            script += QStringLiteral("set generator %1 to %2;\n")
+                          .arg(GeneratorTargets[index].GeneratorName)
+                          .arg(TFixtureSchema::StandardMaximum(index) + 1000);
+        Isql(path, script + QStringLiteral("commit;\n"));
+    }
+
+    const TCliRun text = RunCli({QStringLiteral("check"), path});
+    const TCliRun json = RunCli({QStringLiteral("check"), QStringLiteral("--json"), path});
+
+    QCOMPARE(text.ExitCode, exitCode);
+    QCOMPARE(json.ExitCode, exitCode);
+    QCOMPARE(TextStatuses(text), Repeated(italian));
+    QCOMPARE(JsonStatuses(json), Repeated(status));
+    QCOMPARE(text.Error, QString());
+}
+
+// A reset cannot cure it, so a reset reports it too, but succeeds; the
+// check fails on it even with every generator in line.
+void TestCliCheck::zeroIncrementIsShown()
+{
+    const QString path = NewDatabase();
+    GiveZeroIncrement(path, QStringLiteral("cod_clin_gen"));
+
+    const TCliRun reset = RunCli({QStringLiteral("reset"), path});
+    QCOMPARE(reset.ExitCode, 0);
+    QVERIFY2(reset.Out.contains(ZeroIncrementWarning(QStringLiteral("cod_clin_gen"))),
+             qPrintable(reset.Out));
+
+    const TCliRun check = RunCli({QStringLiteral("check"), path});
+    QCOMPARE(check.ExitCode, 1);
+    QCOMPARE(TextStatuses(check), Repeated(QStringLiteral("allineato")));
+    QVERIFY2(check.Out.endsWith(ZeroIncrementWarning(QStringLiteral("cod_clin_gen"))),
+             qPrintable(check.Out));
+    QCOMPARE(check.Out.count(QStringLiteral("Attenzione")), 1);
+
+    const QJsonArray targets =
+        TargetsOf(RunCli({QStringLiteral("check"), QStringLiteral("--json"), path}));
+    QCOMPARE(targets[1][QLatin1String("increment")].toInteger(-1), 0);
+    QCOMPARE(targets[0][QLatin1String("increment")].toInteger(-1), 1);
+}
+
+void TestCliCheck::unreadableTarget_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("valueRead");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("fractional maximum")
+        << "recreate table note (id_note numeric(18,2), payload varchar(20));\n"
+           "insert into note values (3.50, 'row');\n"
+        << true << "Il valore massimo di note.id_note non è un numero intero: 3.5";
+    QTest::newRow("missing table") << "drop table note;\n"
+                                   << true
+                                   << "Dynamic SQL Error\n-SQL error code = -204\n-Table "
+                                      "unknown\n-NOTE\n-At line 1, column 26";
+    QTest::newRow("missing generator")
+        << "drop generator cod_id_note;\n"
+        << false << "invalid request BLR at offset 54\n-generator COD_ID_NOTE is not defined";
+}
+
+// The check goes on past a target it cannot read, and says why for that
+// target; the database then counts as not checked.
+void TestCliCheck::unreadableTarget()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, valueRead);
+    QFETCH(QString, error);
+    constexpr int note = 4;
+    const QString path = NewDatabase();
+    Isql(path, change + QStringLiteral("commit;\n"));
+
+    const TCliRun json = RunCli({QStringLiteral("check"), QStringLiteral("--json"), path});
+    const TCliRun text = RunCli({QStringLiteral("check"), path});
+
+    QCOMPARE(json.ExitCode, 2);
+    QCOMPARE(text.ExitCode, 2);
+    const QJsonObject database =
+        QJsonDocument::fromJson(json.Out.toUtf8())[QLatin1String("databases")][0].toObject();
+    QCOMPARE(database[QLatin1String("error")].toString(), QStringLiteral("Note: ") + error);
+    const QJsonArray targets = database[QLatin1String("targets")].toArray();
+    QCOMPARE(targets.size(), GeneratorTargetCount);
+    QVERIFY(targets[note][QLatin1String("status")].isNull());
+    QCOMPARE(targets[note][QLatin1String("value")].isNull(), !valueRead);
+    for (int index = 0; index < GeneratorTargetCount; ++index)
+        if (index != note)
+            QCOMPARE(targets[index][QLatin1String("status")].toString(), "behind");
+
+    QCOMPARE(TextStatuses(text)[note], "errore");
+    QVERIFY2(
+        text.Out.endsWith(QStringLiteral("Errore: Note: ") +
+                          QString(error).replace(QLatin1Char('\n'), QStringLiteral("\n        ")) +
+                          QLatin1Char('\n')),
+        qPrintable(text.Out));
+}
+
+QTEST_GUILESS_MAIN(TestCliCheck)
+#include "tst_cli_check.moc"
