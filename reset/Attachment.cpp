@@ -36,7 +36,7 @@ bool TimedOut(const TClientError &error, const QElapsedTimer &timer)
 {
     constexpr qint64 toleranceMs = 500;
     return (error.Has(isc_connect_reject) || error.Has(isc_network_error)) &&
-           timer.elapsed() >= ConnectTimeoutSeconds * 1000 - toleranceMs;
+           timer.elapsed() >= qint64{ConnectTimeoutSeconds} * 1000 - toleranceMs;
 }
 
 // The client reads everything before the first ":" of a name as a server's

@@ -11,7 +11,7 @@ QString MessageOf(const Firebird::IStatus &status)
 {
     // Room for a few lines that each name a file by a path of the longest
     // length the system allows.
-    std::vector<char> text(32 * 1024);
+    std::vector<char> text(std::size_t{32} * 1024);
     Firebird::IUtil *util = FirebirdClient::Master()->getUtilInterface();
     const unsigned length =
         util->formatStatus(text.data(), text.size(), const_cast<Firebird::IStatus *>(&status));

@@ -26,7 +26,7 @@ class TClientStatus : public Firebird::BaseStatusWrapper<TClientStatus>
 {
 public:
     TClientStatus();
-    ~TClientStatus();
+    ~TClientStatus() override;
     TClientStatus(const TClientStatus &) = delete;
     TClientStatus &operator=(const TClientStatus &) = delete;
 

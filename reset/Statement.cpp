@@ -70,10 +70,12 @@ TColumnValue ColumnValue(Firebird::IMessageMetadata *metadata, const unsigned ch
         value.Kind = TColumnValue::TKind::Floating;
         value.Floating = Read<double>(data);
         return value;
-    case SQL_TEXT:
+    case SQL_TEXT: // padded with blanks to its length
         value.Kind = TColumnValue::TKind::Text;
         value.Text = QString::fromUtf8(reinterpret_cast<const char *>(data),
                                        metadata->getLength(&status, 0));
+        while (value.Text.endsWith(QLatin1Char(' ')))
+            value.Text.chop(1);
         return value;
     case SQL_VARYING:
         value.Kind = TColumnValue::TKind::Text;

@@ -464,7 +464,7 @@ void TestGeneratorReset::pendingInsertCommittedWhileResetWaits()
 
     committer.join();
     QCOMPARE(error, QString());
-    QVERIFY2(timer.elapsed() < LockTimeoutSeconds * 1000,
+    QVERIFY2(timer.elapsed() < qint64{LockTimeoutSeconds} * 1000,
              qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("cod_clin_gen")), 900);
 }

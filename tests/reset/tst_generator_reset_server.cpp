@@ -147,7 +147,7 @@ void TestGeneratorResetServer::serverThatNeverAnswers()
 
     const QString error = ErrorOf([&] { Reset.ResetGenerator(name, 0); });
 
-    QVERIFY2(timer.elapsed() < (ConnectTimeoutSeconds + 3) * 1000,
+    QVERIFY2(timer.elapsed() < qint64{ConnectTimeoutSeconds + 3} * 1000,
              qPrintable(QString::number(timer.elapsed())));
     QVERIFY2(error.startsWith(QStringLiteral("Il server non ha risposto entro 15 secondi.\n")),
              qPrintable(error));
