@@ -22,6 +22,7 @@ void TDatabaseRunner::Run(const QStringList &databases,
         Done = 0;
     }
     std::vector<std::jthread> workers;
+    workers.reserve(static_cast<size_t>(std::min(Jobs, count)));
     for (int job = 0; job < std::min(Jobs, count); ++job)
         workers.emplace_back([this, &databases] { Work(databases); });
 

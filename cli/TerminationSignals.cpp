@@ -4,6 +4,7 @@
 #include <csignal>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include <unistd.h>
@@ -42,9 +43,9 @@ sigset_t TerminationSet()
 
 [[noreturn]] void EndNow(int signalNumber)
 {
-    constexpr char message[] = "setgenerator-cli: interrotto\n";
+    constexpr std::string_view message = "setgenerator-cli: interrotto\n";
     // Nothing more can be done if standard error is gone.
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
     _exit(128 + signalNumber);
 }
 

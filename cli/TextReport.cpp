@@ -38,24 +38,28 @@ QString StatusText(const TGeneratorState &state)
 
 QString Table(const QList<TColumn> &columns, const QList<QStringList> &rows)
 {
-    QList<qsizetype> widths;
-    for (qsizetype column = 0; column < columns.size(); ++column) {
-        qsizetype width = columns[column].Heading.size();
-        for (const QStringList &row : rows)
-            width = std::max(width, row[column].size());
-        widths << width;
-    }
     QStringList headings;
-    for (const TColumn &column : columns)
+    QList<bool> numeric;
+    for (const TColumn &column : columns) {
         headings << column.Heading;
+        numeric << column.Numeric;
+    }
+    const QList<QStringList> lines = QList<QStringList>{headings} + rows;
+    QList<qsizetype> widths(columns.size(), 0);
+    for (const QStringList &line : lines)
+        for (qsizetype column = 0; column < line.size(); ++column)
+            widths[column] = std::max(widths[column], line[column].size());
 
     QString text;
-    for (const QStringList &row : QList<QStringList>{headings} + rows) {
+    for (const QStringList &line : lines) {
         QStringList cells;
-        for (qsizetype column = 0; column < columns.size(); ++column)
-            cells << (columns[column].Numeric ? row[column].rightJustified(widths[column])
-                                              : row[column].leftJustified(widths[column]));
-        text += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
+        for (qsizetype column = 0; column < line.size(); ++column)
+            cells << (numeric[column] ? line[column].rightJustified(widths[column])
+                                      : line[column].leftJustified(widths[column]));
+        QString joined = cells.join(QStringLiteral("  "));
+        while (joined.endsWith(QLatin1Char(' ')))
+            joined.chop(1);
+        text += joined + QLatin1Char('\n');
     }
     return text;
 }
