@@ -3,7 +3,9 @@
 # display: starts it from its menu entry, picks a demo database with the file
 # dialog, resets all generators, and closes the window with "Esci". Then
 # checks the exit status, the generators, and that the libraries it loaded
-# at run time come from packages the .deb depends on.
+# at run time come from packages the .deb depends on. Before that, runs the
+# installed setgenerator-cli, with no display at all, on a demo database of
+# its own.
 #
 #   check-installed-program.sh WORK_DIR DATABASE_DIR
 # DATABASE_DIR is the folder where the technician keeps databases.
@@ -14,6 +16,7 @@ database_dir=$2
 package=setgenerator
 desktop_entry=/usr/share/applications/$package.desktop
 demo_name="package-test-demo.fdb"
+cli_demo_name="package-test-cli.fdb"
 
 fail() {
     echo "check-installed-program: $*" >&2
@@ -30,13 +33,14 @@ export FIREBIRD_LOCK=$work/lock XDG_RUNTIME_DIR=$work/runtime
 program=$(command -v "$(sed -n 's/^Exec=//p' "$desktop_entry")") ||
     fail "the command of $desktop_entry is not installed"
 demo=$database_dir/$demo_name
+cli_demo=$database_dir/$cli_demo_name
 
 xvfb_pid=
 program_pid=
 cleanup() {
     [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -f "$demo"
+    rm -f "$demo" "$cli_demo"
 }
 trap cleanup EXIT
 
@@ -62,6 +66,30 @@ select name from (
 ) where g is distinct from m;
 SQL
 }
+
+# The command line: check finds all seven behind (1), reset puts them in line
+# (0), and check then finds them aligned (0). No display, and no library of
+# Qt's beyond its core.
+cli=/usr/bin/setgenerator-cli
+objdump -p "$cli" | grep -q 'NEEDED.*libQt6Core' || fail "$cli does not link Qt's core library"
+! objdump -p "$cli" | grep -E 'NEEDED.*libQt6(Gui|Widgets)' || fail "$cli links Qt's display libraries"
+run_cli() {
+    local status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$cli" "$@" >"$work/cli.out" 2>"$work/cli.err" ||
+        status=$?
+    echo "$status"
+}
+"$scripts_dir/make-demo-database.sh" "$cli_demo" >/dev/null
+status=$(run_cli check "$cli_demo")
+[ "$status" -eq 1 ] || fail "setgenerator-cli check ended with $status on a new demo database: $(cat "$work/cli.out" "$work/cli.err")"
+[ "$(grep -c ' indietro$' "$work/cli.out")" -eq 7 ] || fail "setgenerator-cli check did not find all seven behind: $(cat "$work/cli.out")"
+status=$(run_cli reset "$cli_demo")
+[ "$status" -eq 0 ] || fail "setgenerator-cli reset ended with $status: $(cat "$work/cli.out" "$work/cli.err")"
+status=$(run_cli check --json "$cli_demo")
+[ "$status" -eq 0 ] || fail "setgenerator-cli check ended with $status after the reset: $(cat "$work/cli.out")"
+[ "$(grep -c '"status": "aligned"' "$work/cli.out")" -eq 7 ] ||
+    fail "setgenerator-cli check does not find all seven aligned after the reset: $(cat "$work/cli.out")"
+rm -f "$cli_demo"
 
 "$scripts_dir/make-demo-database.sh" "$demo" >/dev/null
 [ "$(generators_out_of_line | grep -c .)" -eq 7 ] ||
@@ -167,8 +195,9 @@ for library in qt6/plugins/platforms/libqxcb.so \
     grep -q "/$library\$" <<<"$loaded" || fail "the program did not load $library"
 done
 mapfile -t libraries < <(grep -E '/(platforms|firebird/3.0/plugins)/|/libfbclient' <<<"$loaded")
+# ldd names the dynamic loader by its path alone.
 for name in $(objdump -p "$binary" | awk '/NEEDED/ {print $2}'); do
-    libraries+=("$(ldd "$binary" | awk -v name="$name" '$1 == name {print $3}')")
+    libraries+=("$(ldd "$binary" | awk -v name="$name" '$1 == name {print $3} $1 ~ "/" name "$" {print $1}')")
 done
 depends=$(dpkg-query -W -f='${Depends}' "$package" | tr ',|' '\n' | sed 's/(.*//; s/[[:space:]]//g')
 for library in "${libraries[@]}"; do
@@ -176,4 +205,4 @@ for library in "${libraries[@]}"; do
     grep -qx "$owner" <<<"$depends" ||
         fail "$library comes from ${owner:-no package}, which $package does not depend on"
 done
-echo "check-installed-program: the installed program reset the demo database and closed with 0"
+echo "check-installed-program: setgenerator-cli checked and reset its demo database; the installed program reset the demo database and closed with 0"

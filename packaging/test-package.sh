@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the .deb, checks it with lintian, installs it on this machine, runs
-# the installed program (check-installed-program.sh), purges the package and
-# checks that nothing of it is left. It installs system-wide, so it runs as
-# root and refuses a machine where the package or its database folder is
-# already present.
+# Builds the .deb, checks it with lintian, installs it on this machine,
+# validates its menu entry and AppStream metadata, runs the installed programs
+# (check-installed-program.sh), purges the package and checks that nothing of
+# it is left. It installs system-wide, so it runs as root and refuses a
+# machine where the package or its database folder is already present.
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || exec sudo -- "$0" "$@"
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,6 +52,12 @@ installed=yes
 [ "$(package_state)" = installed ] || fail "dpkg reports $package as $(package_state)"
 mapfile -t package_paths < <(dpkg -L "$package")
 [ -d "$database_dir" ] || fail "the package made no $database_dir"
+
+echo "== menu entry and AppStream metadata"
+desktop-file-validate "/usr/share/applications/$package.desktop" ||
+    fail "desktop-file-validate rejects the menu entry"
+appstreamcli validate --no-net "/usr/share/metainfo/$package.metainfo.xml" ||
+    fail "appstreamcli rejects the AppStream metadata"
 
 echo "== run"
 "$source_dir/packaging/check-installed-program.sh" "$work/run" "$database_dir"
