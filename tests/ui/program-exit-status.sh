@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Runs the built program under a private Xvfb and checks how it ends:
-#   startup-failure   a copy whose Qt finds no SQL driver must report it in an
+#   startup-failure   the program, finding a Firebird client that lacks
+#                     fb_get_master_interface, must report it in an
 #                     "Application Error" box, never open its window, and end
 #                     with status 1 once the box is dismissed;
 #   window-closed     the program must end with status 0 when "Esci" closes
 #                     its window.
 #
-#   program-exit-status.sh startup-failure|window-closed EXECUTABLE QT_PLUGIN_DIR
+#   program-exit-status.sh startup-failure|window-closed EXECUTABLE BROKEN_CLIENT_DIR
+#
+# BROKEN_CLIENT_DIR holds that broken libfbclient.so.2.
 set -euo pipefail
 
-mode=$1 executable=$2 plugin_dir=$3
+mode=$1 executable=$2 broken_client_dir=$3
 work=$(mktemp -d)
 xvfb_pid='' program_pid='' status=''
 
@@ -69,13 +72,9 @@ start_private_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 case "$mode" in
 startup-failure)
-  # Beside a copy of the executable, a qt.conf sends Qt to an empty plugin
-  # folder, so that it finds no SQL driver; the display plugin is still found.
-  mkdir "$work/bin" "$work/no-plugins"
-  cp "$executable" "$work/bin/"
-  printf '[Paths]\nPlugins = %s\n' "$work/no-plugins" >"$work/bin/qt.conf"
-  export QT_QPA_PLATFORM_PLUGIN_PATH="$plugin_dir/platforms"
-  "$work/bin/$(basename "$executable")" >"$work/program.log" 2>&1 &
+  # The loader finds the broken client before the system's.
+  LD_LIBRARY_PATH="$broken_client_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    "$executable" >"$work/program.log" 2>&1 &
   program_pid=$!
 
   box=$(wait_for_window "Application Error") || fail "no \"Application Error\" box appeared"

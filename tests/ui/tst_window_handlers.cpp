@@ -1,20 +1,48 @@
 #include "DatabaseChecker.h"
 #include "FakeDialogRunner.h"
 #include "FixtureDatabase.h"
+#include "OtherWriter.h"
 #include "SetGenerator.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 using TGeneratorValues = std::array<qint64, GeneratorTargetCount>;
+
+// Counts the events of one type that reach a widget.
+class TEventCounter : public QObject
+{
+public:
+    TEventCounter(QWidget *widget, QEvent::Type type) : Type(type)
+    {
+        widget->installEventFilter(this);
+    }
+
+    int Count() const { return Counted; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == Type)
+            ++Counted;
+        return false;
+    }
+
+private:
+    QEvent::Type Type;
+    int Counted = 0;
+};
 
 // The window's buttons against real embedded databases; the dialogs are
 // answered by a fake, except in realModalBoxes.
@@ -33,6 +61,10 @@ private slots:
     void failedFullRunShowsOnlyTheError();
     void goodRunAfterAnError();
     void typedPathIsUsedAsTyped();
+    void colonInLocalFileName();
+    void windowStaysUsableDuringRun();
+    void closingDuringRunAbortsIt_data();
+    void closingDuringRunAbortsIt();
     void browse_data();
     void browse();
     void esciClosesTheWindow();
@@ -43,6 +75,7 @@ private:
     QString NewDatabase(const TFixtureSchema &schema,
                         const QString &fileName = QStringLiteral("clinica.fdb"));
     void Click(const char *buttonName);
+    void ClickAndWaitForRunEnd(const char *buttonName);
     QLineEdit *EditFile() const { return Form->findChild<QLineEdit *>(QStringLiteral("EditFile")); }
 
     std::unique_ptr<QTemporaryDir> Dir;
@@ -62,7 +95,28 @@ QString ErrorBox(const QString &text)
 }
 
 const QString MissingContab = QStringLiteral(
-    "Dynamic SQL Error - SQL error code = -204 - Table unknown - CONTAB - At line 1, column 25.");
+    "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-CONTAB\n-At line 1, column 25.");
+
+// The window shows the busy pointer for as long as a run lasts.
+bool RunGoing()
+{
+    return QGuiApplication::overrideCursor() != nullptr;
+}
+
+// Counts the reset's statements that are reading the largest key of target.
+QString ResetReading(int target)
+{
+    return QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
+                          "and mon$attachment_id <> current_connection "
+                          "and mon$sql_text starting with '%1'")
+        .arg(GeneratorTargets[target].ReadStatement);
+}
+
+// Another connection's change to the table of target 3 that it has not
+// committed: a reset that reads that table waits for it.
+constexpr int WaitingTarget = 3;
+const QString PendingUpdate =
+    QStringLiteral("update contab set payload = 'pending' where autoid = 1");
 
 } // namespace
 
@@ -95,13 +149,20 @@ void TestWindowHandlers::Click(const char *buttonName)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// The run goes on on its own thread; its box comes once it has ended.
+void TestWindowHandlers::ClickAndWaitForRunEnd(const char *buttonName)
+{
+    Click(buttonName);
+    QTRY_VERIFY_WITH_TIMEOUT(!RunGoing(), 30000);
+}
+
 void TestWindowHandlers::singleRunResetsOnlyTheSelectedTarget()
 {
     const QString path = NewDatabase(TFixtureSchema::Standard());
     EditFile()->setText(path);
     Form->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentText("Immagini");
 
-    Click("Button2");
+    ClickAndWaitForRunEnd("Button2");
 
     QCOMPARE(Dialogs.ShownBoxes, QStringList({Success}));
     TGeneratorValues expected{};
@@ -115,7 +176,7 @@ void TestWindowHandlers::fullRunResetsAllSeven()
     const QString path = NewDatabase(TFixtureSchema::Standard());
     EditFile()->setText(path);
 
-    Click("Button3");
+    ClickAndWaitForRunEnd("Button3");
 
     QCOMPARE(Dialogs.ShownBoxes, QStringList({Success}));
     QCOMPARE(TDatabaseChecker(path).GeneratorValues(),
@@ -133,7 +194,7 @@ void TestWindowHandlers::runWithEmptyFieldShowsError()
 {
     QFETCH(QString, button);
 
-    Click(qPrintable(button));
+    ClickAndWaitForRunEnd(qPrintable(button));
 
     QCOMPARE(Dialogs.ShownBoxes, QStringList({ErrorBox("Scegliere un file.")}));
     QVERIFY(Form->isVisible());
@@ -146,7 +207,7 @@ void TestWindowHandlers::failedFullRunShowsOnlyTheError()
     const QString path = NewDatabase(schema);
     EditFile()->setText(path);
 
-    Click("Button3");
+    ClickAndWaitForRunEnd("Button3");
 
     QCOMPARE(Dialogs.ShownBoxes, QStringList({ErrorBox(MissingContab)}));
     QCOMPARE(TDatabaseChecker(path).GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(2));
@@ -159,10 +220,10 @@ void TestWindowHandlers::goodRunAfterAnError()
     broken.Tables[3].Present = false;
     EditFile()->setText(NewDatabase(broken, QStringLiteral("broken.fdb")));
     Form->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(3);
-    Click("Button2");
+    ClickAndWaitForRunEnd("Button2");
 
     EditFile()->setText(goodPath);
-    Click("Button2");
+    ClickAndWaitForRunEnd("Button2");
 
     QCOMPARE(Dialogs.ShownBoxes, QStringList({ErrorBox(MissingContab), Success}));
     QCOMPARE(TDatabaseChecker(goodPath).GeneratorValue(QStringLiteral("cod_contab_gen")),
@@ -179,11 +240,113 @@ void TestWindowHandlers::typedPathIsUsedAsTyped()
     QTest::keyClicks(EditFile(), path);
     QCOMPARE(EditFile()->text(), path);
 
-    Click("Button2");
+    ClickAndWaitForRunEnd("Button2");
 
     QCOMPARE(Dialogs.ShownBoxes, QStringList({Success}));
     QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("cod_an_gen")),
              TFixtureSchema::StandardMaximum(0));
+}
+
+// The client reads a local name that holds ":" as a server's address; the box
+// says so after the client's own text.
+void TestWindowHandlers::colonInLocalFileName()
+{
+    // isql-fb would take the name for a server's address too.
+    const QString path = Dir->filePath(QStringLiteral("clinica 2024-05-01 12:30.fdb"));
+    QVERIFY(QFile::rename(NewDatabase(TFixtureSchema::Standard()), path));
+    EditFile()->setText(path);
+
+    ClickAndWaitForRunEnd("Button2");
+
+    QCOMPARE(Dialogs.ShownBoxes.size(), 1);
+    const QStringList lines = Dialogs.ShownBoxes.constFirst().split(QLatin1Char('\n'));
+    QVERIFY2(lines.constFirst().startsWith(
+                 ErrorBox(QStringLiteral("Unable to complete network request to host"))
+                     .section(QLatin1String(" | OK only"), 0, 0)),
+             qPrintable(Dialogs.ShownBoxes.constFirst()));
+    QCOMPARE(lines.constLast(),
+             QStringLiteral("Il nome del file contiene \":\", che Firebird legge come l'indirizzo "
+                            "di un server: rinominare il file, o copiarlo, con un nome senza "
+                            "\":\". | OK only | plain text"));
+}
+
+// A full run waits on another connection's pending change to the table of
+// target 3. Meanwhile the window repaints and shows the busy pointer, and its
+// controls start nothing: no second run, no file dialog, nothing on Enter or
+// Esc. Once the change is rolled back, the one run ends with one box.
+void TestWindowHandlers::windowStaysUsableDuringRun()
+{
+    const QString path = NewDatabase(TFixtureSchema::Standard());
+    EditFile()->setText(path);
+    TDatabaseChecker checker(path);
+    std::optional<TOtherWriter> other(std::in_place, path);
+    other->Execute(PendingUpdate);
+
+    Click("Button3");
+    QTRY_VERIFY_WITH_TIMEOUT(checker.SingleValue(ResetReading(WaitingTarget)) > 0, 20000);
+
+    QVERIFY(RunGoing());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    const TEventCounter paints(Form.get(), QEvent::Paint);
+    Form->update();
+    QTRY_VERIFY(paints.Count() > 0);
+    // A second run of this one target would show a box of its own.
+    Form->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(5);
+    for (const char *button : {"Button2", "Button3", "Button4"})
+        Click(button);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QTest::qWait(200);
+    QVERIFY(Form->isVisible());
+    QCOMPARE(Dialogs.FileDialogRuns, 0);
+    QCOMPARE(Dialogs.ShownBoxes, QStringList());
+
+    other.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!RunGoing(), 20000);
+    QCOMPARE(Dialogs.ShownBoxes, QStringList({Success}));
+    QCOMPARE(checker.GeneratorValues(),
+             TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1));
+}
+
+void TestWindowHandlers::closingDuringRunAbortsIt_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Esci") << false;
+    QTest::newRow("close box") << true;
+}
+
+// Closing while a run waits: the window goes at once, and the run is aborted
+// within 2 s. The target in flight is not committed, the ones before it stay
+// reset, no attachment is left, and the abort shows no box.
+void TestWindowHandlers::closingDuringRunAbortsIt()
+{
+    QFETCH(bool, closeBox);
+    const QString path = NewDatabase(TFixtureSchema::Standard());
+    EditFile()->setText(path);
+    TDatabaseChecker checker(path);
+    std::optional<TOtherWriter> other(std::in_place, path);
+    other->Execute(PendingUpdate);
+    Click("Button3");
+    QTRY_VERIFY_WITH_TIMEOUT(checker.SingleValue(ResetReading(WaitingTarget)) > 0, 20000);
+
+    QElapsedTimer timer;
+    timer.start();
+    if (closeBox) {
+        // What the window system sends when the user presses the close box.
+        QCloseEvent closeRequest;
+        QCoreApplication::sendEvent(Form->windowHandle(), &closeRequest);
+    } else {
+        Click("Button1");
+    }
+    QVERIFY(!Form->isVisible());
+    QVERIFY(Form->WaitForAbortedRun(std::chrono::milliseconds(2000)));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QTRY_VERIFY(!RunGoing());
+
+    other.reset();
+    QCOMPARE(Dialogs.ShownBoxes, QStringList());
+    QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(WaitingTarget - 1));
+    QCOMPARE(checker.OtherAttachments(), 0);
 }
 
 void TestWindowHandlers::browse_data()
@@ -260,6 +423,7 @@ void TestWindowHandlers::realModalBoxes()
 
     Click("Button2");
 
+    QTRY_VERIFY_WITH_TIMEOUT(!shownBox.isEmpty(), 30000);
     QCOMPARE(shownBox, expectedBox);
     QVERIFY2(qAbs(offCentre.x()) <= 3 && qAbs(offCentre.y()) <= 3,
              "the box is not centred on the screen");

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The program itself, started on the virtual display and driven through
+// xdotool as a user would: real X input, real window manager if there is
+// one. The process is killed, if it still runs, when the object ends.
+class TRunningProgram
+{
+public:
+    explicit TRunningProgram(const QString &executable);
+    ~TRunningProgram();
+    TRunningProgram(const TRunningProgram &) = delete;
+    TRunningProgram &operator=(const TRunningProgram &) = delete;
+
+    // The id of the program's visible window with exactly this title, once
+    // it shows; empty after timeoutMs.
+    QString WaitForWindow(const QString &title, int timeoutMs = 20000);
+    // The ids of all the program's visible windows, menus and lists included.
+    QStringList VisibleWindows();
+    // Their titles, for a failure's message.
+    QString VisibleTitles();
+
+    void Type(const QString &window, const QString &text);
+    // Types text, and half a second later presses Enter, as a user who
+    // waits for the name field's completer to show its list.
+    void TypeAndConfirm(const QString &window, const QString &text);
+    void Key(const QString &window, const QString &key);
+    // x and y are the layout's pixels, from the window's top left corner;
+    // the pointer then leaves the window, so that no tool tip shows.
+    void Click(const QString &window, int x, int y);
+    // What the window shows now; a null image when it cannot be read.
+    static QImage Picture(const QString &window);
+    // Takes the window off the screen and puts it back: only a program that
+    // handles its events draws it again.
+    static void UnmapAndMap(const QString &window);
+
+    void Signal(int signal);
+    // False when the program still runs after timeoutMs.
+    bool WaitForExit(int timeoutMs);
+    // Ended on its own, not by a signal or a crash.
+    bool ExitedNormally() const { return Process.exitStatus() == QProcess::NormalExit; }
+    int ExitCode() const { return Process.exitCode(); }
+    QString Output() { return QString::fromLocal8Bit(Process.readAllStandardError()); }
+
+private:
+    void Activate(const QString &window);
+
+    QProcess Process;
+};
+
+// Runs xdotool with the arguments and returns what it prints.
+QString Xdotool(const QStringList &arguments);
