@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <array>
 #include <memory>
@@ -75,6 +76,12 @@ unsigned DatabaseDialect(Firebird::IAttachment *attachment)
 }
 
 } // namespace
+
+bool NamesDatabaseOnServer(const QString &databaseName)
+{
+    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    return databaseName.contains(QLatin1Char(':')) && !driveLetter.match(databaseName).hasMatch();
+}
 
 TAttachment::TAttachment(const QString &databaseName, const TLogin &login)
 {

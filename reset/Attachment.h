@@ -16,6 +16,11 @@ struct TLogin {
     QString Password = QStringLiteral("vobrexilt");
 };
 
+// Whether the client reaches the database through a server, as it decides
+// from the name: "host[/port]:path", "inet://...", and any other name with a
+// ":" that is not a Windows drive letter.
+bool NamesDatabaseOnServer(const QString &databaseName);
+
 // One attachment to a database, detached when the object ends. Statements
 // are prepared in the database's own SQL dialect: 3, or lower when the
 // database's is lower.

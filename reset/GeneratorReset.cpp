@@ -70,7 +70,9 @@ void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
 
 void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath)
 {
-    AnchorWanted = true;
+    // Over a server the anchor's own attach and detach cost more round trips
+    // than keeping the database open saves, from a 10 ms round trip on.
+    AnchorWanted = !NamesDatabaseOnServer(DatabasePath);
     const auto releaseAnchor = qScopeGuard([this] {
         AnchorWanted = false;
         Release(Anchor);

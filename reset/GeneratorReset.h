@@ -46,9 +46,10 @@ private:
     std::mutex AttachmentLock;
     std::unique_ptr<TAttachment> IBDatabase1;
     bool Aborted = false;
-    // Set for the length of a full run: its first attach that succeeds places
-    // an idle attachment beside itself, which keeps the database open in the
-    // engine between targets; the run releases it when it ends.
+    // Set for the length of a full run on a local file: its first attach that
+    // succeeds places an idle attachment beside itself, which keeps the
+    // database open in the engine between targets (each attach then costs a
+    // third); the run releases it when it ends.
     bool AnchorWanted = false;
     std::unique_ptr<TAttachment> Anchor;
 };
