@@ -36,31 +36,43 @@ struct TDelayFigures {
     TStepCounts Steps;
 };
 
-TDelayFigures MeasureDelay(const TLinkSetup &setup, double roundTripMs)
+// Times every contender over databaseName; straight to the server when no
+// round-trip counter is given.
+std::vector<TRunFigures> MeasureContenders(const TLinkSetup &setup, const QString &databaseName,
+                                           const std::function<qint64()> &roundTrips)
 {
-    const TLinkProxy proxy(setup.ProxyScript, setup.ServerPort, roundTripMs, setup.ProxySeconds);
-    const QString linked = ServerName(proxy.Port(), setup.DatabaseFile);
-    // Rewinds and checks go straight to the server, past the proxy.
+    // Rewinds and checks go straight to the server, past any proxy.
     const QString direct = ServerName(setup.ServerPort, setup.DatabaseFile);
     TGeneratorReset reset;
-    TIsqlPeer isql(linked, setup.Rows);
+    TIsqlPeer isql(databaseName, setup.Rows);
     std::vector<TContender> contenders = {
-        Timed([&] { reset.ResetAllGenerators(linked); }),
+        Timed([&] { reset.ResetAllGenerators(databaseName); }),
         Timed([&] {
             for (int index = 0; index < GeneratorTargetCount; ++index)
-                reset.ResetGenerator(linked, index);
+                reset.ResetGenerator(databaseName, index);
         }),
-        Timed([&] { RunFloor(linked); }),
+        Timed([&] { RunFloor(databaseName); }),
         Timed([&] { isql.Run(); }),
     };
     RewindGenerators(direct);
     Measure(
-        contenders, setup.Runs, [&] { CheckAndRewind(direct, setup.Rows); },
-        [&] { return proxy.RoundTrips(); });
-    TDelayFigures figures{roundTripMs, {}, CountSteps(linked, proxy, setup.Rows)};
-    CheckAndRewind(direct, setup.Rows);
-    std::transform(contenders.begin(), contenders.end(), std::back_inserter(figures.Contenders),
+        contenders, setup.Runs, [&] { CheckAndRewind(direct, setup.Rows); }, roundTrips);
+    std::vector<TRunFigures> figures;
+    std::transform(contenders.begin(), contenders.end(), std::back_inserter(figures),
                    [](const TContender &contender) { return contender.Figures; });
+    return figures;
+}
+
+TDelayFigures MeasureDelay(const TLinkSetup &setup, double roundTripMs)
+{
+    const TLinkProxy proxy(setup.ProxyScript, setup.ServerPort, roundTripMs, setup.ProxySeconds);
+    const QString linked = ServerName(proxy.Port(), setup.DatabaseFile);
+    TDelayFigures figures{
+        roundTripMs,
+        MeasureContenders(setup, linked, [&] { return proxy.RoundTrips(); }),
+        CountSteps(linked, proxy, setup.Rows),
+    };
+    CheckAndRewind(ServerName(setup.ServerPort, setup.DatabaseFile), setup.Rows);
     return figures;
 }
 
@@ -80,40 +92,53 @@ QString RoundTripsText(const std::vector<TDelayFigures> &delays, int contender)
     return texts.join(QStringLiteral(" / "));
 }
 
+// One figure when every delay gave the same, else each delay's.
 QString StepText(const std::vector<TDelayFigures> &delays,
-                 const std::function<qint64(const TStepCounts &)> &countOf)
+                 const std::function<double(const TStepCounts &)> &countOf)
 {
     QStringList texts;
     for (const TDelayFigures &delay : delays)
-        texts << QString::number(static_cast<double>(countOf(delay.Steps)) / GeneratorTargetCount,
-                                 'g', 3);
+        texts << QString::number(countOf(delay.Steps), 'g', 3);
     texts.removeDuplicates();
     return texts.join(QStringLiteral(" / "));
 }
 
-void PrintRunTable(const std::vector<TDelayFigures> &delays, int runs)
+double PerTable(qint64 count)
 {
-    std::printf("Full run over a private server on 127.0.0.1 through bench/link-proxy.py; "
-                "medians of %d runs after one warm-up run. Round trips count the TCP "
-                "handshake of each connection as one.\n\n| | round trips",
+    return static_cast<double>(count) / GeneratorTargetCount;
+}
+
+QString TimeText(const std::vector<TRunFigures> &contenders, int contender)
+{
+    const double ms = Median(contenders[contender].Milliseconds);
+    return QStringLiteral("%1 (%2)")
+        .arg(ms, 0, 'f', 0)
+        .arg(ms / Median(contenders[FloorIndex].Milliseconds), 0, 'f', 2);
+}
+
+void PrintRunTable(const std::vector<TRunFigures> &direct, const std::vector<TDelayFigures> &delays,
+                   int runs)
+{
+    std::printf("A full run over a private server on 127.0.0.1, straight and through "
+                "bench/link-proxy.py; medians of %d runs after one warm-up run, ms (x floor). "
+                "Round trips count the TCP handshake of each connection as one.\n\n"
+                "| | round trips | ms, no proxy",
                 runs);
     for (const TDelayFigures &delay : delays)
-        std::printf(" | ms at %g ms round trip (x floor)", delay.RoundTripMs);
+        std::printf(" | ms at %g ms round trip", delay.RoundTripMs);
     const bool sloped = delays.size() > 1 && delays.back().RoundTripMs > delays.front().RoundTripMs;
     if (sloped)
         std::printf(" | ms per ms of round trip");
-    std::printf(" |\n|---|---:");
+    std::printf(" |\n|---|---:|---:");
     for (size_t column = 0; column < delays.size() + (sloped ? 1 : 0); ++column)
         std::printf("|---:");
     std::printf("|\n");
     for (int contender = 0; contender < static_cast<int>(ContenderNames.size()); ++contender) {
-        std::printf("| %s | %s", ContenderNames[contender],
-                    qPrintable(RoundTripsText(delays, contender)));
-        for (const TDelayFigures &delay : delays) {
-            const double ms = Median(delay.Contenders[contender].Milliseconds);
-            std::printf(" | %.0f (%.2f)", ms,
-                        ms / Median(delay.Contenders[FloorIndex].Milliseconds));
-        }
+        std::printf("| %s | %s | %s", ContenderNames[contender],
+                    qPrintable(RoundTripsText(delays, contender)),
+                    qPrintable(TimeText(direct, contender)));
+        for (const TDelayFigures &delay : delays)
+            std::printf(" | %s", qPrintable(TimeText(delay.Contenders, contender)));
         if (sloped) {
             const double rise = Median(delays.back().Contenders[contender].Milliseconds) -
                                 Median(delays.front().Contenders[contender].Milliseconds);
@@ -130,19 +155,21 @@ void PrintStepTable(const std::vector<TDelayFigures> &delays)
                 "| step | round trips per table |\n|---|---:|\n");
     for (int step = 0; step < StepCount; ++step)
         std::printf("| %s | %s |\n", StepName(static_cast<TStep>(step)),
-                    qPrintable(StepText(
-                        delays, [step](const TStepCounts &counts) { return counts.Steps[step]; })));
-    std::printf("| sum of the steps | %s |\n",
-                qPrintable(StepText(delays, [](const TStepCounts &counts) {
-                    return std::accumulate(counts.Steps.begin(), counts.Steps.end(), qint64{0});
-                })));
+                    qPrintable(StepText(delays, [step](const TStepCounts &counts) {
+                        return PerTable(counts.Steps[step]);
+                    })));
+    std::printf(
+        "| sum of the steps | %s |\n", qPrintable(StepText(delays, [](const TStepCounts &counts) {
+            return PerTable(std::accumulate(counts.Steps.begin(), counts.Steps.end(), qint64{0}));
+        })));
     std::printf("| the program's ResetGenerator, measured | %s |\n",
-                qPrintable(StepText(
-                    delays, [](const TStepCounts &counts) { return counts.ResetGenerator; })));
+                qPrintable(StepText(delays, [](const TStepCounts &counts) {
+                    return PerTable(counts.ResetGenerator);
+                })));
     std::printf("\nThe idle attachment a full run keeps (attach, dialect info, detach): %s "
                 "round trips per run.\n",
                 qPrintable(StepText(delays, [](const TStepCounts &counts) {
-                    return counts.IdleAttachment * GeneratorTargetCount;
+                    return static_cast<double>(counts.IdleAttachment);
                 })));
 }
 
@@ -150,11 +177,14 @@ void PrintStepTable(const std::vector<TDelayFigures> &delays)
 
 void RunLinkBench(const TLinkSetup &setup, const QList<double> &roundTripsMs)
 {
+    std::fprintf(stderr, "Measuring without a proxy ...\n");
+    const std::vector<TRunFigures> direct =
+        MeasureContenders(setup, ServerName(setup.ServerPort, setup.DatabaseFile), {});
     std::vector<TDelayFigures> delays;
     for (const double roundTripMs : roundTripsMs) {
         std::fprintf(stderr, "Measuring at %g ms round trip ...\n", roundTripMs);
         delays.push_back(MeasureDelay(setup, roundTripMs));
     }
-    PrintRunTable(delays, setup.Runs);
+    PrintRunTable(direct, delays, setup.Runs);
     PrintStepTable(delays);
 }
