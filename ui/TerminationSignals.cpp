@@ -3,7 +3,6 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <system_error>
 
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -33,8 +32,12 @@ TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
 {
     const sigset_t set = TerminationSignalSet();
     SignalDescriptor = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (SignalDescriptor < 0)
-        throw std::system_error(errno, std::generic_category(), "signalfd");
+    if (SignalDescriptor < 0) {
+        // Better the signals' default action, which ends the program at
+        // once, than signals that nothing reads.
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        return;
+    }
     Notifier = new QSocketNotifier(SignalDescriptor, QSocketNotifier::Read, this);
     connect(Notifier, &QSocketNotifier::activated, this, &TTerminationSignals::Read);
 }
@@ -42,7 +45,8 @@ TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
 TTerminationSignals::~TTerminationSignals()
 {
     delete Notifier;
-    close(SignalDescriptor);
+    if (SignalDescriptor >= 0)
+        close(SignalDescriptor);
 }
 
 void TTerminationSignals::Read()

@@ -21,7 +21,8 @@ class TTerminationSignals : public QObject
     Q_OBJECT
 
 public:
-    // Raises std::system_error when the system refuses.
+    // Should the system refuse to hand the signals over, they are unblocked
+    // in this thread again, and end the program at once as they did before.
     explicit TTerminationSignals(QObject *parent = nullptr);
     ~TTerminationSignals() override;
     TTerminationSignals(const TTerminationSignals &) = delete;

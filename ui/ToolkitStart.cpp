@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 namespace
 {
@@ -16,26 +18,6 @@ struct TStartMessage {
     QByteArray Category;
     QString Text;
 };
-
-// Qt's messages while the application is being created, held back so that a
-// failure prints only the program's own line.
-QList<TStartMessage> StartMessages;
-QString ProgramName;
-
-void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    StartMessages.append({type, QByteArray(context.category), text});
-    if (type != QtFatalMsg)
-        return;
-    QStringList texts;
-    for (const TStartMessage &message : std::as_const(StartMessages))
-        texts << message.Text;
-    const QString line = ToolkitFailureLine(ProgramName, texts) + QLatin1Char('\n');
-    std::fputs(line.toLocal8Bit().constData(), stderr);
-    // Qt aborts once this handler returns; leave before, with nothing more to
-    // run: the toolkit is half made.
-    std::_Exit(1);
-}
 
 // The first capture of pattern in any of the messages.
 std::optional<QString> Found(const QStringList &messages, const QString &pattern)
@@ -69,13 +51,36 @@ QString FailureReason(const QStringList &messages)
                                 : messages.constLast().section(QLatin1Char('\n'), 0, 0));
 }
 
-} // namespace
-
+// The line printed for the program's name and Qt's messages up to the failure.
 QString ToolkitFailureLine(const QString &program, const QStringList &qtMessages)
 {
     return QStringLiteral("%1: impossibile aprire la finestra: %2.")
         .arg(program, FailureReason(qtMessages));
 }
+
+// Qt's messages while the application is being created, held back so that a
+// failure prints only the program's own line. Qt's threads may add to them.
+std::mutex StartMessagesLock;
+QList<TStartMessage> StartMessages;
+QString ProgramName;
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    const std::lock_guard lock(StartMessagesLock);
+    StartMessages.append({type, QByteArray(context.category), text});
+    if (type != QtFatalMsg)
+        return;
+    QStringList texts;
+    for (const TStartMessage &message : std::as_const(StartMessages))
+        texts << message.Text;
+    const QString line = ToolkitFailureLine(ProgramName, texts) + QLatin1Char('\n');
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    // Qt aborts once this handler returns; leave before, with nothing more to
+    // run: the toolkit is half made.
+    std::_Exit(1);
+}
+
+} // namespace
 
 std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
 {
@@ -83,6 +88,7 @@ std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
     const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
     auto application = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);
+    const std::lock_guard lock(StartMessagesLock);
     for (const TStartMessage &message : std::as_const(StartMessages))
         previous(message.Type,
                  QMessageLogContext(nullptr, 0, nullptr, message.Category.constData()),

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include <memory>
 
 class QApplication;
@@ -13,6 +10,3 @@ class QApplication;
 // program instead prints one Italian line on stderr that says why, and ends
 // with status 1. argc must outlive the application.
 std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv);
-
-// That line, for the program's name and Qt's messages up to the failure.
-QString ToolkitFailureLine(const QString &program, const QStringList &qtMessages);
