@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 
-mapfile -t dirs < <(for d in reset ui tests bench; do [ -d "$d" ] && echo "$d"; done)
+mapfile -t dirs < <(for d in reset ui cli tests bench; do [ -d "$d" ] && echo "$d"; done)
 mapfile -t sources < <(find "${dirs[@]}" -name '*.cpp' | sort)
 mapfile -t includes < <(find "${dirs[@]}" -name '*.h' -printf '-I%h\n' | sort -u)
 
