@@ -16,12 +16,16 @@ Firebird::IMaster *LoadMaster()
     // Never unloaded: the engine it may bring along keeps threads of its own.
     // libfbclient.so.2 here; Windows ignores the version and loads fbclient.dll.
     QLibrary library(QStringLiteral("fbclient"), 2);
+    if (!library.load())
+        throw TError(QStringLiteral("Impossibile caricare la libreria client di Firebird "
+                                    "(libfbclient). Installare il client di Firebird."));
     const auto getMaster =
         reinterpret_cast<TGetMasterInterface>(library.resolve("fb_get_master_interface"));
     if (!getMaster)
-        throw TError(QStringLiteral("Impossibile caricare la libreria client di Firebird "
-                                    "(libfbclient): %1")
-                         .arg(library.errorString()));
+        throw TError(QStringLiteral("La libreria client di Firebird %1 non è utilizzabile: non "
+                                    "offre fb_get_master_interface. Serve il client di Firebird "
+                                    "3 o successivo.")
+                         .arg(library.fileName()));
     return getMaster();
 }
 
