@@ -166,8 +166,8 @@ void PrintStepTable(const std::vector<TDelayFigures> &delays)
                 qPrintable(StepText(delays, [](const TStepCounts &counts) {
                     return PerTable(counts.ResetGenerator);
                 })));
-    std::printf("\nThe idle attachment a full run keeps (attach, dialect info, detach): %s "
-                "round trips per run.\n",
+    std::printf("\nAn idle attachment such as a full run keeps beside a local file (attach, "
+                "dialect info, detach): %s round trips.\n",
                 qPrintable(StepText(delays, [](const TStepCounts &counts) {
                     return static_cast<double>(counts.IdleAttachment);
                 })));

@@ -24,8 +24,8 @@ const char *StepName(TStep step);
 
 // Round trips of each step over all seven tables, counted on the proxy while
 // the program's calls for each table are replayed one by one; and, beside
-// them, the round trips of the program's own single resets and of the idle
-// attachment that a full run keeps.
+// them, the round trips of the program's own single resets and of an idle
+// attachment such as a full run keeps beside a local file.
 struct TStepCounts {
     std::array<qint64, StepCount> Steps{};
     qint64 ResetGenerator = 0; // seven single resets
