@@ -71,11 +71,6 @@ TGeneratorCheck::TGeneratorCheck()
     FirebirdClient::Master();
 }
 
-TGeneratorCheck::~TGeneratorCheck()
-{
-    Detach();
-}
-
 QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
                                                         const QList<int> &targetIndexes)
 {
@@ -96,8 +91,8 @@ QList<TGeneratorState> TGeneratorCheck::Read(const QString &databaseName,
     if (databaseName.contains(QChar::Null))
         throw TError(QStringLiteral("Il percorso del file contiene un carattere nullo"));
 
-    Attach(databaseName);
-    const auto detachOnExit = qScopeGuard([this] { Detach(); });
+    Attachment.Attach(databaseName);
+    const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     QList<TGeneratorState> states;
     try {
         const TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
@@ -116,63 +111,12 @@ QList<TGeneratorState> TGeneratorCheck::Read(const QString &databaseName,
                         SelectValue(*Attachment, transaction, target.ReadStatement), target);
                 });
             }
-            ThrowIfAborted();
+            AbortSwitch.ThrowIfAborted();
             states << state;
         }
     } catch (const TError &) {
-        // After an abort, the client's own words ("connection shutdown") are
-        // not what happened.
-        ThrowIfAborted();
+        AbortSwitch.ThrowIfAborted();
         throw;
     }
     return states;
-}
-
-void TGeneratorCheck::Abort() noexcept
-{
-    const std::lock_guard lock(AttachmentLock);
-    Aborted = true;
-    if (Attachment)
-        Attachment->Abort();
-}
-
-void TGeneratorCheck::ThrowIfAborted()
-{
-    const std::lock_guard lock(AttachmentLock);
-    if (Aborted)
-        throw TError(QStringLiteral("Controllo interrotto"));
-}
-
-void TGeneratorCheck::Attach(const QString &databaseName)
-{
-    ThrowIfAborted();
-    // Outside the lock: Abort() must never wait for a server that does not
-    // answer.
-    auto attachment = std::make_unique<TAttachment>(databaseName);
-    {
-        const std::lock_guard lock(AttachmentLock);
-        Attachment = std::move(attachment);
-    }
-    ThrowIfAborted();
-}
-
-// The attachment stays where Abort() can reach it until it has detached: a
-// server can stop answering during the detach too.
-void TGeneratorCheck::Detach() noexcept
-{
-    TAttachment *attachment = nullptr;
-    {
-        const std::lock_guard lock(AttachmentLock);
-        attachment = Attachment.get();
-    }
-    if (!attachment)
-        return;
-    try {
-        attachment->Detach();
-    } catch (const TError &) {
-        // The attachment lets its handle go when it ends.
-    }
-    std::unique_ptr<TAttachment> ended;
-    const std::lock_guard lock(AttachmentLock);
-    ended = std::move(Attachment);
 }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "Attachment.h"
+#include "AbortableAttachment.h"
 
 #include <QList>
 #include <QString>
 
-#include <memory>
-#include <mutex>
 #include <optional>
 
 enum class TGeneratorStatus {
@@ -37,7 +35,6 @@ class TGeneratorCheck
 public:
     // Loads the database client; raises a TError when it cannot.
     TGeneratorCheck();
-    ~TGeneratorCheck();
     TGeneratorCheck(const TGeneratorCheck &) = delete;
     TGeneratorCheck &operator=(const TGeneratorCheck &) = delete;
 
@@ -53,19 +50,13 @@ public:
 
     // Callable from any thread: ends the call that is running, which then
     // raises "Controllo interrotto", as does every later call.
-    void Abort() noexcept;
+    void Abort() noexcept { AbortSwitch.Abort(); }
 
 private:
     enum class TDepth { ValuesOnly, Everything };
     QList<TGeneratorState> Read(const QString &databaseName, const QList<int> &targetIndexes,
                                 TDepth depth);
-    void Attach(const QString &databaseName);
-    void Detach() noexcept;
-    void ThrowIfAborted();
 
-    // Set and cleared under AttachmentLock, so that Abort() can reach it from
-    // another thread.
-    std::mutex AttachmentLock;
-    std::unique_ptr<TAttachment> Attachment;
-    bool Aborted = false;
+    TAbortSwitch AbortSwitch{QStringLiteral("Controllo interrotto")};
+    TAbortableAttachment Attachment{AbortSwitch};
 };

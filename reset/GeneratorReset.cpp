@@ -34,12 +34,6 @@ TGeneratorReset::TGeneratorReset()
     FirebirdClient::Master();
 }
 
-TGeneratorReset::~TGeneratorReset()
-{
-    Release(IBDatabase1);
-    Release(Anchor);
-}
-
 void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
 {
     if (DatabasePath.isEmpty())
@@ -52,18 +46,16 @@ void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
         throw TError(QStringLiteral("Tabella non valida: %1").arg(Index));
     const TGeneratorTarget &target = GeneratorTargets[Index];
 
-    Release(IBDatabase1);
+    IBDatabase1.Release();
     Attach(DatabasePath);
-    const auto detachOnExit = qScopeGuard([this] { Release(IBDatabase1); });
+    const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
     try {
         TTransaction IBTransaction1(*IBDatabase1, TTransactionKind::Guarded);
         const qint64 value = ReadMaximum(IBTransaction1, target);
         ExecuteStatement(*IBDatabase1, IBTransaction1, target.WritePrefix + QString::number(value));
         IBTransaction1.Commit();
     } catch (const TError &) {
-        // What an abort leaves the client to say ("connection shutdown",
-        // "Error reading data from the connection") is not what happened.
-        ThrowIfAborted();
+        AbortSwitch.ThrowIfAborted();
         throw;
     }
 }
@@ -75,75 +67,25 @@ void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath)
     AnchorWanted = !NamesDatabaseOnServer(DatabasePath);
     const auto releaseAnchor = qScopeGuard([this] {
         AnchorWanted = false;
-        Release(Anchor);
+        Anchor.Release();
     });
     for (int index = 0; index < GeneratorTargetCount; ++index)
         ResetGenerator(DatabasePath, index);
 }
 
-void TGeneratorReset::Abort() noexcept
-{
-    const std::lock_guard lock(AttachmentLock);
-    Aborted = true;
-    for (const auto *slot : {&IBDatabase1, &Anchor})
-        if (*slot)
-            (*slot)->Abort();
-}
-
-void TGeneratorReset::ThrowIfAborted()
-{
-    const std::lock_guard lock(AttachmentLock);
-    if (Aborted)
-        throw TError(QStringLiteral("Reimpostazione interrotta"));
-}
-
 void TGeneratorReset::Attach(const QString &DatabasePath)
 {
-    ThrowIfAborted();
-    Hold(IBDatabase1, std::make_unique<TAttachment>(DatabasePath));
+    IBDatabase1.Attach(DatabasePath);
     // Placed only after an attach has succeeded, so that every failure to
     // attach is still reported by the target's own attach.
     if (AnchorWanted && !Anchor) {
         try {
-            Hold(Anchor, std::make_unique<TAttachment>(DatabasePath));
+            Anchor.Attach(DatabasePath);
         } catch (const TError &) {
             // Without it the run is only slower; an abort is seen by the next step.
             AnchorWanted = false;
         }
     }
-}
-
-// The attach itself runs outside the lock: Abort() must never wait for a
-// server that does not answer.
-void TGeneratorReset::Hold(std::unique_ptr<TAttachment> &slot,
-                           std::unique_ptr<TAttachment> attachment)
-{
-    {
-        const std::lock_guard lock(AttachmentLock);
-        slot = std::move(attachment);
-    }
-    ThrowIfAborted();
-}
-
-// The attachment stays where Abort() can reach it until it has detached: a
-// server can stop answering during the detach too.
-void TGeneratorReset::Release(std::unique_ptr<TAttachment> &slot) noexcept
-{
-    TAttachment *attachment = nullptr;
-    {
-        const std::lock_guard lock(AttachmentLock);
-        attachment = slot.get();
-    }
-    if (!attachment)
-        return;
-    try {
-        attachment->Detach();
-    } catch (const TError &) {
-        // The attachment lets its handle go when it ends.
-    }
-    std::unique_ptr<TAttachment> ended;
-    const std::lock_guard lock(AttachmentLock);
-    ended = std::move(slot);
 }
 
 qint64 TGeneratorReset::ReadMaximum(const TTransaction &IBTransaction1,

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "Attachment.h"
+#include "AbortableAttachment.h"
 #include "GeneratorTargets.h"
 
 #include <QString>
-
-#include <memory>
-#include <mutex>
 
 class TTransaction;
 
@@ -17,7 +14,6 @@ class TGeneratorReset
 public:
     // Loads the database client; raises a TError when it cannot.
     TGeneratorReset();
-    ~TGeneratorReset();
     TGeneratorReset(const TGeneratorReset &) = delete;
     TGeneratorReset &operator=(const TGeneratorReset &) = delete;
 
@@ -32,24 +28,18 @@ public:
     // interrotta". Every later reset of this object raises the same at once.
     // An attach still waiting for a server's first answer ends only at the
     // connect timeout.
-    void Abort() noexcept;
+    void Abort() noexcept { AbortSwitch.Abort(); }
 
 private:
     void Attach(const QString &DatabasePath);
-    void Hold(std::unique_ptr<TAttachment> &slot, std::unique_ptr<TAttachment> attachment);
-    void Release(std::unique_ptr<TAttachment> &slot) noexcept;
     qint64 ReadMaximum(const TTransaction &IBTransaction1, const TGeneratorTarget &target);
-    void ThrowIfAborted();
 
-    // Both attachments are set and cleared under AttachmentLock, so that
-    // Abort() can reach them from another thread.
-    std::mutex AttachmentLock;
-    std::unique_ptr<TAttachment> IBDatabase1;
-    bool Aborted = false;
+    TAbortSwitch AbortSwitch{QStringLiteral("Reimpostazione interrotta")};
+    TAbortableAttachment IBDatabase1{AbortSwitch};
     // Set for the length of a full run on a local file: its first attach that
     // succeeds places an idle attachment beside itself, which keeps the
     // database open in the engine between targets (each attach then costs a
     // third); the run releases it when it ends.
     bool AnchorWanted = false;
-    std::unique_ptr<TAttachment> Anchor;
+    TAbortableAttachment Anchor{AbortSwitch};
 };
