@@ -2,16 +2,13 @@
 #include "FixtureDatabase.h"
 #include "GeneratorReset.h"
 #include "ResetTestSupport.h"
+#include "SilentListener.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 // Resets through private loopback servers that the test suite starts: one
 // knows SYSDBA by the program's password, the other by a different one.
@@ -104,36 +101,6 @@ void TestGeneratorResetServer::serverNotRunning()
     QCOMPARE(checker.TableChecksums(), dataBefore);
 }
 
-namespace
-{
-
-// A socket on 127.0.0.1 that listens and never accepts: the kernel completes
-// each connection, and nothing ever answers on it.
-class TSilentListener
-{
-public:
-    TSilentListener() : Socket(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        auto *generic = reinterpret_cast<sockaddr *>(&address);
-        if (::bind(Socket, generic, length) == 0 && ::listen(Socket, 8) == 0 &&
-            ::getsockname(Socket, generic, &length) == 0)
-            Port = ntohs(address.sin_port);
-    }
-    ~TSilentListener() { ::close(Socket); }
-    TSilentListener(const TSilentListener &) = delete;
-    TSilentListener &operator=(const TSilentListener &) = delete;
-
-    int Port = 0;
-
-private:
-    int Socket;
-};
-
-} // namespace
 
 // The client gives up at the connect timeout, and the message says that the
 // server did not answer rather than that it refused.

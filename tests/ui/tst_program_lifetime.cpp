@@ -2,6 +2,7 @@
 #include "FixtureDatabase.h"
 #include "OtherWriter.h"
 #include "RunningProgram.h"
+#include "SilentListener.h"
 #include "VirtualDisplay.h"
 
 #include <QDir>
@@ -14,10 +15,6 @@
 #include <csignal>
 #include <memory>
 #include <optional>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 // The program as a whole, started as a process on a private Xvfb display and
 // driven through real X input: how it ends, on request and on failure, and
@@ -101,32 +98,6 @@ QString ResetReading(int target)
                           "and mon$sql_text starting with '%1'")
         .arg(GeneratorTargets[target].ReadStatement);
 }
-
-// A listener on 127.0.0.1 that accepts connections and never answers: an
-// attach to it waits for the connect timeout.
-class TSilentListener
-{
-public:
-    TSilentListener() : Socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        auto *generic = reinterpret_cast<sockaddr *>(&address);
-        if (bind(Socket, generic, length) == 0 && listen(Socket, 8) == 0 &&
-            getsockname(Socket, generic, &length) == 0)
-            Port = ntohs(address.sin_port);
-    }
-    ~TSilentListener() { close(Socket); }
-    TSilentListener(const TSilentListener &) = delete;
-    TSilentListener &operator=(const TSilentListener &) = delete;
-
-    int Port = 0;
-
-private:
-    int Socket;
-};
 
 } // namespace
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// A socket on 127.0.0.1 that listens and never accepts: the kernel completes
+// each connection, and nothing ever answers on it. An attach to it waits for
+// the connect timeout.
+class TSilentListener
+{
+public:
+    TSilentListener() : Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto *generic = reinterpret_cast<sockaddr *>(&address);
+        if (::bind(Socket, generic, length) == 0 && ::listen(Socket, 8) == 0 &&
+            ::getsockname(Socket, generic, &length) == 0)
+            Port = ntohs(address.sin_port);
+    }
+    ~TSilentListener() { ::close(Socket); }
+    TSilentListener(const TSilentListener &) = delete;
+    TSilentListener &operator=(const TSilentListener &) = delete;
+
+    int Port = 0;
+
+private:
+    int Socket;
+};
