@@ -6,6 +6,9 @@
 #include "FirstRun.h"
 #include "GeneratorReset.h"
 #include "Measure.h"
+#include "ResetSteps.h"
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,8 +20,31 @@ namespace
 struct TRowFigures {
     int Rows;
     double Reset, Singles, Floor, Isql, AttachAlone, AttachBeside;
+    TStepFigures Steps;
     TFirstRunFigures FreshReset, FreshFloor;
 };
+
+// The medians of what each step of a table's reset takes, over all seven
+// tables, with an idle attachment beside them as a full run keeps one.
+TStepFigures TimeSteps(const QString &path, int rows, int runs)
+{
+    std::array<std::vector<double>, StepCount> samples;
+    for (int run = 0; run <= runs; ++run) {
+        const TAttachment idle(path);
+        QElapsedTimer timer;
+        timer.start();
+        const TStepFigures figures = ReplaySteps(path, rows, [&timer] {
+            const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            timer.restart();
+            return milliseconds;
+        });
+        for (int step = 0; run > 0 && step < StepCount; ++step)
+            samples[step].push_back(figures[step]);
+    }
+    TStepFigures medians{};
+    std::transform(samples.begin(), samples.end(), medians.begin(), Median);
+    return medians;
+}
 
 TRowFigures BenchmarkRows(const QString &cacheDir, int rows, int runs)
 {
@@ -46,6 +72,8 @@ TRowFigures BenchmarkRows(const QString &cacheDir, int rows, int runs)
     };
     RewindGenerators(path);
     Measure(contenders, runs, [&] { CheckAndRewind(path, rows); });
+    const TStepFigures steps = TimeSteps(path, rows, runs);
+    RewindGenerators(path);
     return {rows,
             Median(contenders[0].Figures.Milliseconds),
             Median(contenders[1].Figures.Milliseconds),
@@ -53,6 +81,7 @@ TRowFigures BenchmarkRows(const QString &cacheDir, int rows, int runs)
             Median(contenders[3].Figures.Milliseconds),
             Median(contenders[4].Figures.Milliseconds),
             Median(contenders[5].Figures.Milliseconds),
+            steps,
             MeasureFirstRuns(QStringLiteral("reset"), path, rows, runs),
             MeasureFirstRuns(QStringLiteral("floor"), path, rows, runs)};
 }
@@ -79,6 +108,21 @@ void PrintTables(const std::vector<TRowFigures> &figures, int runs)
                 "| the same, database held open by another attachment |\n|---:|---:|---:|\n");
     for (const TRowFigures &row : figures)
         std::printf("| %d | %.2f | %.2f |\n", row.Rows, row.AttachAlone, row.AttachBeside);
+    std::printf("\nWhat each step of a table's reset takes over all seven tables, ms: the "
+                "program's calls replayed one by one, an idle attachment beside them.\n\n"
+                "| step");
+    for (const TRowFigures &row : figures)
+        std::printf(" | %d rows per table", row.Rows);
+    std::printf(" |\n|---");
+    for (size_t column = 0; column < figures.size(); ++column)
+        std::printf("|---:");
+    std::printf("|\n");
+    for (int step = 0; step < StepCount; ++step) {
+        std::printf("| %s", StepName(static_cast<TStep>(step)));
+        for (const TRowFigures &row : figures)
+            std::printf(" | %.2f", row.Steps[step]);
+        std::printf(" |\n");
+    }
     std::printf("\nThe first full run in a fresh process (medians of %d processes): loading "
                 "the client, then the first run, which brings up the embedded engine.\n\n",
                 runs);

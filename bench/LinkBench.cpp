@@ -1,10 +1,11 @@
 #include "LinkBench.h"
 
+#include "Attachment.h"
 #include "Contenders.h"
 #include "GeneratorReset.h"
 #include "LinkProxy.h"
 #include "Measure.h"
-#include "RoundTripSteps.h"
+#include "ResetSteps.h"
 
 #include <QStringList>
 
@@ -29,6 +30,15 @@ QString ServerName(int port, const QString &file)
 {
     return QStringLiteral("127.0.0.1/%1:%2").arg(port).arg(file);
 }
+
+// Round trips of each step of a table's reset, over all seven tables; of the
+// program's own seven single resets; and of one idle attachment such as a
+// full run keeps beside a local file.
+struct TStepCounts {
+    TStepFigures Steps{};
+    double ResetGenerator = 0;
+    double IdleAttachment = 0;
+};
 
 struct TDelayFigures {
     double RoundTripMs;
@@ -61,6 +71,27 @@ std::vector<TRunFigures> MeasureContenders(const TLinkSetup &setup, const QStrin
     std::transform(contenders.begin(), contenders.end(), std::back_inserter(figures),
                    [](const TContender &contender) { return contender.Figures; });
     return figures;
+}
+
+// databaseName reaches the server through proxy.
+TStepCounts CountSteps(const QString &databaseName, const TLinkProxy &proxy, int rows)
+{
+    qint64 last = proxy.RoundTrips();
+    const TStepMeter grown = [&] {
+        const qint64 now = proxy.RoundTrips();
+        const qint64 growth = now - last;
+        last = now;
+        return static_cast<double>(growth);
+    };
+    TStepCounts counts;
+    TGeneratorReset reset;
+    for (int index = 0; index < GeneratorTargetCount; ++index)
+        reset.ResetGenerator(databaseName, index);
+    counts.ResetGenerator = grown();
+    counts.Steps = ReplaySteps(databaseName, rows, grown);
+    TAttachment(databaseName).Detach();
+    counts.IdleAttachment = grown();
+    return counts;
 }
 
 TDelayFigures MeasureDelay(const TLinkSetup &setup, double roundTripMs)
@@ -103,9 +134,9 @@ QString StepText(const std::vector<TDelayFigures> &delays,
     return texts.join(QStringLiteral(" / "));
 }
 
-double PerTable(qint64 count)
+double PerTable(double count)
 {
-    return static_cast<double>(count) / GeneratorTargetCount;
+    return count / GeneratorTargetCount;
 }
 
 QString TimeText(const std::vector<TRunFigures> &contenders, int contender)
@@ -158,19 +189,18 @@ void PrintStepTable(const std::vector<TDelayFigures> &delays)
                     qPrintable(StepText(delays, [step](const TStepCounts &counts) {
                         return PerTable(counts.Steps[step]);
                     })));
-    std::printf(
-        "| sum of the steps | %s |\n", qPrintable(StepText(delays, [](const TStepCounts &counts) {
-            return PerTable(std::accumulate(counts.Steps.begin(), counts.Steps.end(), qint64{0}));
-        })));
+    std::printf("| sum of the steps | %s |\n",
+                qPrintable(StepText(delays, [](const TStepCounts &counts) {
+                    return PerTable(std::accumulate(counts.Steps.begin(), counts.Steps.end(), 0.0));
+                })));
     std::printf("| the program's ResetGenerator, measured | %s |\n",
                 qPrintable(StepText(delays, [](const TStepCounts &counts) {
                     return PerTable(counts.ResetGenerator);
                 })));
     std::printf("\nAn idle attachment such as a full run keeps beside a local file (attach, "
                 "dialect info, detach): %s round trips.\n",
-                qPrintable(StepText(delays, [](const TStepCounts &counts) {
-                    return static_cast<double>(counts.IdleAttachment);
-                })));
+                qPrintable(StepText(
+                    delays, [](const TStepCounts &counts) { return counts.IdleAttachment; })));
 }
 
 } // namespace
