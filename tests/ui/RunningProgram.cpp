@@ -30,6 +30,14 @@ TRunningProgram::TRunningProgram(const QString &executable)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Under the sanitizers: the program ends while the database client's own
+    // threads still run, and LeakSanitizer's stop-the-world then crashes now
+    // and then ("Tracer caught signal 11"). Leaks of the same code are
+    // checked by the in-process window tests.
+    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizerOptions.isEmpty())
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizerOptions + QStringLiteral(":detect_leaks=0"));
     Process.setProcessEnvironment(environment);
     Process.setProcessChannelMode(QProcess::SeparateChannels);
     Process.start(executable, {});
