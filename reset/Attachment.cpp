@@ -1,6 +1,7 @@
 #include "Attachment.h"
 
 #include "ClientStatus.h"
+#include "Error.h"
 #include "FirebirdClient.h"
 
 #include <QElapsedTimer>
@@ -76,6 +77,14 @@ unsigned DatabaseDialect(Firebird::IAttachment *attachment)
 }
 
 } // namespace
+
+void RequireDatabaseName(const QString &databaseName)
+{
+    if (databaseName.isEmpty())
+        throw TError(QStringLiteral("Scegliere un file"));
+    if (databaseName.contains(QChar::Null))
+        throw TError(QStringLiteral("Il percorso del file contiene un carattere nullo"));
+}
 
 bool NamesDatabaseOnServer(const QString &databaseName)
 {

@@ -16,6 +16,11 @@ struct TLogin {
     QString Password = QStringLiteral("vobrexilt");
 };
 
+// Raises the program's own error for a name that must not reach the client:
+// an empty one, and one holding a NUL, where the client would stop reading
+// it and open another file, silently.
+void RequireDatabaseName(const QString &databaseName);
+
 // Whether the client reaches the database through a server, as it decides
 // from the name: "host[/port]:path", "inet://...", and any other name with a
 // ":" that is not a Windows drive letter.

@@ -86,11 +86,7 @@ QList<TGeneratorState> TGeneratorCheck::ReadGeneratorValues(const QString &datab
 QList<TGeneratorState> TGeneratorCheck::Read(const QString &databaseName,
                                              const QList<int> &targetIndexes, TDepth depth)
 {
-    if (databaseName.isEmpty())
-        throw TError(QStringLiteral("Scegliere un file"));
-    if (databaseName.contains(QChar::Null))
-        throw TError(QStringLiteral("Il percorso del file contiene un carattere nullo"));
-
+    RequireDatabaseName(databaseName);
     Attachment.Attach(databaseName);
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     QList<TGeneratorState> states;

@@ -36,12 +36,7 @@ TGeneratorReset::TGeneratorReset()
 
 void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
 {
-    if (DatabasePath.isEmpty())
-        throw TError(QStringLiteral("Scegliere un file"));
-    // The client takes the name as a C string: it would end at the NUL and
-    // name another file, silently.
-    if (DatabasePath.contains(QChar::Null))
-        throw TError(QStringLiteral("Il percorso del file contiene un carattere nullo"));
+    RequireDatabaseName(DatabasePath);
     if (Index < 0 || Index >= GeneratorTargetCount)
         throw TError(QStringLiteral("Tabella non valida: %1").arg(Index));
     const TGeneratorTarget &target = GeneratorTargets[Index];
