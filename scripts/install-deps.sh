@@ -11,6 +11,7 @@ run_packages=(
 test_packages=(
   "${run_packages[@]}"
   firebird3.0-server python3
+  mmdebstrap # the root that the tests' Firebird 4 servers run in
   xvfb xauth x11-apps imagemagick xdotool openbox
   appstream desktop-file-utils
   clang-tidy cppcheck clang-format
