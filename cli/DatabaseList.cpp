@@ -1,6 +1,7 @@
 #include "DatabaseList.h"
 
 #include "Error.h"
+#include "StandardDescriptors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,26 +11,44 @@
 namespace
 {
 
-bool Open(QFile &file, const QString &fileName)
+QByteArray ReadStandardInput()
 {
-    if (fileName == QLatin1String("-"))
-        return file.open(stdin, QIODevice::ReadOnly);
-    file.setFileName(fileName);
-    return file.open(QIODevice::ReadOnly);
+    // It reads as an empty list, which would hide the mistake.
+    if (StandardInputWasClosed())
+        throw TError(QStringLiteral("Lo standard input è chiuso: non c'è un elenco di database da "
+                                    "leggere con --from -."));
+    QFile file;
+    QByteArray contents;
+    if (file.open(stdin, QIODevice::ReadOnly))
+        contents = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw TError(QStringLiteral("Impossibile leggere l'elenco dei database dallo standard "
+                                    "input (--from -)."));
+    return contents;
+}
+
+QByteArray ReadFile(const QString &fileName)
+{
+    QFile file(fileName);
+    QByteArray contents;
+    if (file.open(QIODevice::ReadOnly))
+        contents = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        if (!QFileInfo::exists(fileName))
+            throw TError(QStringLiteral("Il file %1 non esiste.").arg(fileName));
+        throw TError(QStringLiteral("Impossibile leggere il file %1.").arg(fileName));
+    }
+    return contents;
 }
 
 } // namespace
 
 QStringList ReadDatabaseList(const QString &fileName)
 {
-    QFile file;
-    if (!Open(file, fileName)) {
-        if (!QFileInfo::exists(fileName))
-            throw TError(QStringLiteral("Il file %1 non esiste.").arg(fileName));
-        throw TError(QStringLiteral("Impossibile leggere il file %1.").arg(fileName));
-    }
+    const QByteArray contents =
+        fileName == QLatin1String("-") ? ReadStandardInput() : ReadFile(fileName);
     QStringList names;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    for (const QString &line : QString::fromUtf8(contents).split(QLatin1Char('\n'))) {
         const QString name = line.trimmed();
         if (!name.isEmpty())
             names << name;
