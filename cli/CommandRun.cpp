@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+#include <cstdlib>
+
 namespace
 {
 
@@ -60,9 +62,14 @@ int RunCommand(const TCommandLine &commandLine)
             },
             [&](int done) { progress.Show(done); });
     }
-    writer->Finish();
+    const int signalNumber = TerminationSignal();
+    writer->Finish(signalNumber != 0);
     progress.Finish(summary.Line());
-    if (const int signalNumber = TerminationSignal())
-        return 128 + signalNumber;
-    return summary.ExitStatus();
+    const int status =
+        StatusAfterClosingOutput(signalNumber != 0 ? 128 + signalNumber : summary.ExitStatus());
+    // The thread of an attach that waits for a server's first answer is
+    // still inside the database client, which must not be unloaded under it.
+    if (runner.LeftTasksRunning())
+        std::_Exit(status);
+    return status;
 }

@@ -3,5 +3,6 @@
 #include "CommandLine.h"
 
 // Runs the command on every database and writes the report; returns the
-// program's exit status.
+// program's exit status, which also says whether the report arrived. Ends
+// the program itself when an aborted database still holds a thread.
 int RunCommand(const TCommandLine &commandLine);

@@ -85,16 +85,18 @@ void TJsonReport::Add(const TDatabaseReport &report)
     QStringList targets;
     for (const TTargetReport &target : report.Targets)
         targets << QStringLiteral("    ") + TargetObject(Command, target);
-    Databases << QStringLiteral("  {\"database\": %1, \"error\": %2, \"targets\": [%3]}")
-                     .arg(String(report.Database), NullableString(report.Error),
-                          targets.isEmpty()
-                              ? QString()
-                              : QLatin1Char('\n') + targets.join(QStringLiteral(",\n")) +
-                                    QStringLiteral("\n  "));
+    WriteOut(QStringLiteral("%1  {\"database\": %2, \"error\": %3, \"targets\": [%4]}")
+                 .arg(First ? QStringLiteral("{\"databases\": [\n") : QStringLiteral(",\n"),
+                      String(report.Database), NullableString(report.Error),
+                      targets.isEmpty() ? QString()
+                                        : QLatin1Char('\n') + targets.join(QStringLiteral(",\n")) +
+                                              QStringLiteral("\n  ")));
+    First = false;
 }
 
-void TJsonReport::Finish()
+void TJsonReport::Finish(bool interrupted)
 {
-    WriteOut(QStringLiteral("{\"databases\": [\n") + Databases.join(QStringLiteral(",\n")) +
-             QStringLiteral("\n]}\n"));
+    WriteOut(QStringLiteral("%1\n], \"interrupted\": %2}\n")
+                 .arg(First ? QStringLiteral("{\"databases\": [") : QString(),
+                      interrupted ? QStringLiteral("true") : QStringLiteral("false")));
 }

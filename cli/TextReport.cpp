@@ -148,3 +148,11 @@ void TTextReport::Add(const TDatabaseReport &report)
     WriteOut((First ? QString() : QStringLiteral("\n")) + TextOfReport(Command, report));
     First = false;
 }
+
+void TTextReport::Finish(bool interrupted)
+{
+    if (interrupted)
+        WriteOut(QStringLiteral("%1Interrotto da un segnale: i database che non compaiono sopra "
+                                "non sono stati elaborati.\n")
+                     .arg(First ? QString() : QStringLiteral("\n")));
+}

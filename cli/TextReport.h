@@ -11,7 +11,7 @@ public:
 
     // Writes each database's part as soon as it comes.
     void Add(const TDatabaseReport &report) override;
-    void Finish() override {}
+    void Finish(bool interrupted) override;
 
 private:
     const TCommand Command;
