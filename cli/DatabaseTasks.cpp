@@ -41,47 +41,31 @@ TDatabaseReport TCheckTask::Run(const QString &databaseName)
 
 void TResetTask::Abort() noexcept
 {
-    Aborted = true;
-    BeforeCheck.Abort();
     GeneratorReset.Abort();
 }
 
-// The values before and after come from reads of their own, each in one
-// read-only transaction, around the reset's unchanged run.
 TDatabaseReport TResetTask::Run(const QString &databaseName)
 {
     TDatabaseReport report{databaseName, {}, {}};
     const QList<int> targets = TargetIndex ? QList<int>{*TargetIndex} : AllTargets();
-    QList<TGeneratorState> before;
     try {
-        before = BeforeCheck.CheckGenerators(databaseName, targets);
-    } catch (const TError &error) {
-        // The reset would attach the same way, and fail the same way.
-        report.Error = Aborted ? QStringLiteral("Reimpostazione interrotta") : error.Message();
-        return report;
-    }
-    try {
-        Reset(databaseName);
+        const TResetReport reset = GeneratorReset.ResetOnOneAttachment(databaseName, targets);
+        for (qsizetype position = 0; position < reset.Found.size(); ++position) {
+            TGeneratorState state = reset.Found[position];
+            std::optional<qint64> after;
+            if (position < reset.Outcomes.size()) {
+                const TTargetOutcome &outcome = reset.Outcomes[position];
+                state.Value = outcome.Before ? outcome.Before : state.Value;
+                state.Maximum = outcome.Maximum;
+                if (outcome.Committed)
+                    after = outcome.Maximum;
+                if (report.Error.isEmpty() && !outcome.Error.isEmpty())
+                    report.Error = outcome.Error;
+            }
+            report.Targets << TTargetReport{state, after};
+        }
     } catch (const TError &error) {
         report.Error = error.Message();
     }
-    QList<TGeneratorState> after;
-    try {
-        after = AfterCheck.ReadGeneratorValues(databaseName, targets);
-    } catch (const TError &error) {
-        if (report.Error.isEmpty())
-            report.Error = error.Message();
-    }
-    for (qsizetype position = 0; position < before.size(); ++position)
-        report.Targets << TTargetReport{
-            before[position], position < after.size() ? after[position].Value : std::nullopt};
     return report;
-}
-
-void TResetTask::Reset(const QString &databaseName)
-{
-    if (TargetIndex)
-        GeneratorReset.ResetGenerator(databaseName, *TargetIndex);
-    else
-        GeneratorReset.ResetAllGenerators(databaseName);
 }

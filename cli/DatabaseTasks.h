@@ -4,7 +4,6 @@
 #include "GeneratorCheck.h"
 #include "GeneratorReset.h"
 
-#include <atomic>
 #include <optional>
 
 // Reads all seven targets of a database without writing anything.
@@ -18,8 +17,7 @@ private:
     TGeneratorCheck Check;
 };
 
-// Resets the generators of a database with the window's own calls, and reads
-// them before and after.
+// Resets the generators of a database on one attachment.
 class TResetTask : public TDatabaseTask
 {
 public:
@@ -29,14 +27,6 @@ public:
     void Abort() noexcept override;
 
 private:
-    void Reset(const QString &databaseName);
-
     const std::optional<int> TargetIndex;
-    TGeneratorCheck BeforeCheck;
     TGeneratorReset GeneratorReset;
-    // Not aborted with the others: after an interruption the report still
-    // shows which targets the reset did. The program's grace period after
-    // the signal bounds this read.
-    TGeneratorCheck AfterCheck;
-    std::atomic<bool> Aborted = false;
 };

@@ -31,12 +31,13 @@ TAbortableAttachment::~TAbortableAttachment()
     Switch.Attachments.removeOne(this);
 }
 
-void TAbortableAttachment::Attach(const QString &databaseName)
+void TAbortableAttachment::Attach(const QString &databaseName, const TLogin &login,
+                                  std::optional<TDatabaseVersion> knownVersion)
 {
     Switch.ThrowIfAborted();
     std::unique_ptr<TAttachment> attachment;
     try {
-        attachment = std::make_unique<TAttachment>(databaseName);
+        attachment = std::make_unique<TAttachment>(databaseName, login, knownVersion);
     } catch (const TError &) {
         Switch.ThrowIfAborted();
         throw;

@@ -43,7 +43,8 @@ public:
     TAbortableAttachment(const TAbortableAttachment &) = delete;
     TAbortableAttachment &operator=(const TAbortableAttachment &) = delete;
 
-    void Attach(const QString &databaseName);
+    void Attach(const QString &databaseName, const TLogin &login = {},
+                std::optional<TDatabaseVersion> knownVersion = std::nullopt);
     // Detaches, if attached; the attachment stays where Abort() reaches it
     // until it has detached, since a server can stop answering then too.
     void Release() noexcept;

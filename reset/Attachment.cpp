@@ -49,7 +49,7 @@ bool LocalFileTakenForServer(const TClientError &error, const QString &databaseN
            QFileInfo(databaseName).isFile();
 }
 
-TError AttachFailure(const TClientError &error, const QString &databaseName,
+TError AttachFailure(const TClientError &error, const QString &databaseName, const TLogin &login,
                      const QElapsedTimer &timer)
 {
     if (TimedOut(error, timer))
@@ -61,19 +61,40 @@ TError AttachFailure(const TClientError &error, const QString &databaseName,
                       QStringLiteral("\nIl nome del file contiene \":\", che Firebird legge come "
                                      "l'indirizzo di un server: rinominare il file, o copiarlo, "
                                      "con un nome senza \":\"."));
+    // The engine's own words name neither the other program nor the way out.
+    if (error.Has(isc_already_opened))
+        return TError(
+            error.Message() +
+            QStringLiteral("\nUn altro programma ha aperto il file con un motore Firebird "
+                           "proprio: chiuderlo, oppure aprire il database tramite il "
+                           "server che lo serve (host:percorso)."));
+    if (error.Has(isc_login) && !login.Origin.isEmpty())
+        return TError(error.Message() + QStringLiteral("\nAccesso tentato come utente %1 (%2).")
+                                            .arg(login.UserName, login.Origin));
     return error;
 }
 
-unsigned DatabaseDialect(Firebird::IAttachment *attachment)
+TDatabaseVersion VersionOf(Firebird::IAttachment *attachment)
 {
-    const std::array<unsigned char, 1> items = {isc_info_db_sql_dialect};
-    std::array<unsigned char, 16> answer{};
+    const std::array<unsigned char, 2> items = {isc_info_db_sql_dialect, isc_info_ods_version};
+    std::array<unsigned char, 32> answer{};
     TClientStatus status;
     attachment->getInfo(&status, items.size(), items.data(), answer.size(), answer.data());
-    // The item, a two-byte length, then the value; all little-endian.
-    if (answer[0] != isc_info_db_sql_dialect || answer[1] != 1)
-        return 3;
-    return answer[3];
+    // Each answer is the item, a two-byte length, then the value; all
+    // little-endian.
+    TDatabaseVersion version;
+    for (std::size_t at = 0; at + 3 < answer.size() && answer[at] != isc_info_end;) {
+        const unsigned length = answer[at + 1] | (answer[at + 2] << 8U);
+        const unsigned char *value = answer.data() + at + 3;
+        if (at + 3 + length > answer.size())
+            break;
+        if (answer[at] == isc_info_db_sql_dialect && length >= 1)
+            version.Dialect = value[0];
+        else if (answer[at] == isc_info_ods_version && length >= 1)
+            version.OdsMajor = value[0] | (length > 1 ? value[1] << 8U : 0U);
+        at += 3 + length;
+    }
+    return version;
 }
 
 } // namespace
@@ -92,7 +113,8 @@ bool NamesDatabaseOnServer(const QString &databaseName)
     return databaseName.contains(QLatin1Char(':')) && !driveLetter.match(databaseName).hasMatch();
 }
 
-TAttachment::TAttachment(const QString &databaseName, const TLogin &login)
+TAttachment::TAttachment(const QString &databaseName, const TLogin &login,
+                         std::optional<TDatabaseVersion> knownVersion)
 {
     const auto dpb = ParameterBlock(login);
     TClientStatus status;
@@ -103,10 +125,10 @@ TAttachment::TAttachment(const QString &databaseName, const TLogin &login)
             &status, databaseName.toUtf8().constData(), dpb->getBufferLength(&status),
             dpb->getBuffer(&status));
     } catch (const TClientError &error) {
-        throw AttachFailure(error, databaseName, timer);
+        throw AttachFailure(error, databaseName, login, timer);
     }
     try {
-        SqlDialect = std::min(3U, DatabaseDialect(Attachment));
+        Version = knownVersion ? *knownVersion : VersionOf(Attachment);
     } catch (...) {
         Attachment->release();
         throw;

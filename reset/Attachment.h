@@ -4,16 +4,31 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <optional>
+
 // How long the client waits for a server to answer while attaching. A server
 // that accepts the connection and never answers would otherwise hold the
 // program for the client's default of three minutes.
 constexpr int ConnectTimeoutSeconds = 15;
 
-// The fixed login the program attaches with. Embedded Firebird ignores the
-// password; a server checks it.
+// The login the program attaches with: the schema's fixed one unless the
+// caller names another. Embedded Firebird ignores the password; a server
+// checks it.
 struct TLogin {
     QString UserName = QStringLiteral("sysdba");
     QString Password = QStringLiteral("vobrexilt");
+    // Where the login came from, in words for the user; when set, a refused
+    // login's message names the user and this, so that the user knows which
+    // setting to mend. Never the password.
+    QString Origin;
+};
+
+// What the attach reads of the database before any statement is prepared.
+struct TDatabaseVersion {
+    unsigned Dialect = 3; // the database's SQL dialect
+    unsigned OdsMajor =
+        0; // its on-disk structure: 11 Firebird 2.5, 12 Firebird 3, 13 Firebird 4 and 5
 };
 
 // Raises the program's own error for a name that must not reach the client:
@@ -33,8 +48,11 @@ class TAttachment
 {
 public:
     // The name is handed to the client unchanged: a local path, or a server's
-    // "host[/port]:path". Raises a TError when the attach fails.
-    explicit TAttachment(const QString &databaseName, const TLogin &login = {});
+    // "host[/port]:path". Raises a TError when the attach fails. A caller that
+    // attached to the same database a moment ago passes what it learnt then,
+    // and saves the server a round trip.
+    explicit TAttachment(const QString &databaseName, const TLogin &login = {},
+                         std::optional<TDatabaseVersion> knownVersion = std::nullopt);
     // Detaches unless Detach() did; a detach that fails only lets the handle go.
     ~TAttachment();
     TAttachment(const TAttachment &) = delete;
@@ -48,10 +66,12 @@ public:
     void Abort() noexcept;
 
     Firebird::IAttachment *Handle() const { return Attachment; }
-    unsigned Dialect() const { return SqlDialect; }
+    // The dialect statements are prepared in: 3, or the database's when lower.
+    unsigned Dialect() const { return std::min(3U, Version.Dialect); }
+    const TDatabaseVersion &DatabaseVersion() const { return Version; }
 
 private:
     Firebird::IAttachment *Attachment = nullptr;
     bool Detached = false;
-    unsigned SqlDialect = 3;
+    TDatabaseVersion Version;
 };

@@ -1,5 +1,6 @@
 #include "GeneratorCheck.h"
 
+#include "DatabaseFacts.h"
 #include "Error.h"
 #include "FirebirdClient.h"
 #include "GeneratorTargets.h"
@@ -14,7 +15,7 @@ namespace
 
 qint64 WholeNumber(const TColumnValue &value, const QString &statement)
 {
-    if (value.Kind != TColumnValue::TKind::Integer || value.Scale != 0)
+    if (value.Kind != TColumnValue::TKind::Integer)
         throw TError(QStringLiteral("La lettura non ha dato un numero intero: %1").arg(statement));
     return value.Integer;
 }
@@ -24,7 +25,8 @@ qint64 GeneratorValue(const TAttachment &attachment, const TTransaction &transac
 {
     const QString statement =
         QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(target.GeneratorName);
-    return WholeNumber(SelectValue(attachment, transaction, statement), statement);
+    return WholeNumber(SelectValueAs(attachment, transaction, statement, TWantedForm::Integer),
+                       statement);
 }
 
 // Empty when the database has no such generator. The name was created
@@ -37,10 +39,18 @@ std::optional<qint64> GeneratorIncrement(const TAttachment &attachment,
         QStringLiteral("select (select rdb$generator_increment from rdb$generators "
                        "where rdb$generator_name = '%1') from rdb$database")
             .arg(target.GeneratorName.toUpper());
-    const TColumnValue value = SelectValue(attachment, transaction, statement);
+    const TColumnValue value =
+        SelectValueAs(attachment, transaction, statement, TWantedForm::Integer);
     if (value.Kind == TColumnValue::TKind::Null)
         return std::nullopt;
     return WholeNumber(value, statement);
+}
+
+// Generators' own increments and identity columns came with Firebird 3's
+// on-disk structure; before it the catalogue has no such columns.
+bool HasFirebird3Catalogue(const TAttachment &attachment)
+{
+    return attachment.DatabaseVersion().OdsMajor >= 12;
 }
 
 // Runs one read, and keeps its first failure in the target's Error instead
@@ -66,7 +76,35 @@ std::optional<TGeneratorStatus> TGeneratorState::Status() const
     return *Value == *Maximum ? TGeneratorStatus::Aligned : TGeneratorStatus::Ahead;
 }
 
-TGeneratorCheck::TGeneratorCheck()
+QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
+                                           const TTransaction &transaction,
+                                           const TDatabaseFacts &facts,
+                                           const QList<int> &targetIndexes, TCheckDepth depth)
+{
+    QList<TGeneratorState> states;
+    for (const int index : targetIndexes) {
+        const TGeneratorTarget &target = GeneratorTargets.at(index);
+        TGeneratorState state;
+        state.Index = index;
+        ReadInto(state, [&] { state.Value = GeneratorValue(attachment, transaction, target); });
+        if (depth != TCheckDepth::ValuesOnly && HasFirebird3Catalogue(attachment))
+            ReadInto(state, [&] {
+                state.Increment = GeneratorIncrement(attachment, transaction, target);
+            });
+        if (depth == TCheckDepth::Everything) {
+            const auto &column = facts.KeyColumns[static_cast<std::size_t>(index)];
+            state.IdentityKey = column && column->Identity;
+            ReadInto(state, [&] {
+                state.Maximum =
+                    GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, index), target);
+            });
+        }
+        states << state;
+    }
+    return states;
+}
+
+TGeneratorCheck::TGeneratorCheck(TLogin login) : Login(std::move(login))
 {
     FirebirdClient::Master();
 }
@@ -74,45 +112,19 @@ TGeneratorCheck::TGeneratorCheck()
 QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
                                                         const QList<int> &targetIndexes)
 {
-    return Read(databaseName, targetIndexes, TDepth::Everything);
-}
-
-QList<TGeneratorState> TGeneratorCheck::ReadGeneratorValues(const QString &databaseName,
-                                                            const QList<int> &targetIndexes)
-{
-    return Read(databaseName, targetIndexes, TDepth::ValuesOnly);
-}
-
-QList<TGeneratorState> TGeneratorCheck::Read(const QString &databaseName,
-                                             const QList<int> &targetIndexes, TDepth depth)
-{
     RequireDatabaseName(databaseName);
-    Attachment.Attach(databaseName);
+    Attachment.Attach(databaseName, Login);
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
-    QList<TGeneratorState> states;
     try {
         const TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
-        for (const int index : targetIndexes) {
-            const TGeneratorTarget &target = GeneratorTargets.at(index);
-            TGeneratorState state;
-            state.Index = index;
-            ReadInto(state,
-                     [&] { state.Value = GeneratorValue(*Attachment, transaction, target); });
-            if (depth == TDepth::Everything) {
-                ReadInto(state, [&] {
-                    state.Increment = GeneratorIncrement(*Attachment, transaction, target);
-                });
-                ReadInto(state, [&] {
-                    state.Maximum = GeneratorValueOf(
-                        SelectValue(*Attachment, transaction, target.ReadStatement), target);
-                });
-            }
-            AbortSwitch.ThrowIfAborted();
-            states << state;
-        }
+        const TDatabaseFacts facts =
+            ReadDatabaseFacts(*Attachment, transaction, HasFirebird3Catalogue(*Attachment));
+        QList<TGeneratorState> states = ReadGeneratorStates(*Attachment, transaction, facts,
+                                                            targetIndexes, TCheckDepth::Everything);
+        AbortSwitch.ThrowIfAborted();
+        return states;
     } catch (const TError &) {
         AbortSwitch.ThrowIfAborted();
         throw;
     }
-    return states;
 }

@@ -7,6 +7,9 @@
 
 #include <optional>
 
+class TTransaction;
+struct TDatabaseFacts;
+
 enum class TGeneratorStatus {
     Behind,  // the generator is below the largest key: the next inserts collide
     Aligned, // the generator is at the largest key
@@ -16,10 +19,15 @@ enum class TGeneratorStatus {
 // What one target's generator and table hold. A value that could not be read
 // is empty, and Error says why, in the reset's own words.
 struct TGeneratorState {
-    int Index = 0;                   // the target's index in GeneratorTargets
-    std::optional<qint64> Value;     // gen_id(generator, 0)
-    std::optional<qint64> Increment; // RDB$GENERATOR_INCREMENT
-    std::optional<qint64> Maximum;   // the value a reset would give the generator
+    int Index = 0;               // the target's index in GeneratorTargets
+    std::optional<qint64> Value; // gen_id(generator, 0)
+    // RDB$GENERATOR_INCREMENT; empty also where the database keeps none, as
+    // before Firebird 3, where NEXT VALUE FOR steps by 1.
+    std::optional<qint64> Increment;
+    std::optional<qint64> Maximum; // the value a reset would give the generator
+    // The key column is an identity column: its inserts take keys from the
+    // identity's own generator, and resetting this one does not help them.
+    bool IdentityKey = false;
     QString Error;
 
     std::optional<TGeneratorStatus> Status() const;
@@ -28,13 +36,22 @@ struct TGeneratorState {
     bool ZeroIncrement() const { return Increment == 0; }
 };
 
+enum class TCheckDepth { ValuesOnly, ValuesAndIncrements, Everything };
+
+// Reads what depth asks for of each target, in the transaction given. A
+// target that cannot be read keeps its Error and the others are still read.
+QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
+                                           const TTransaction &transaction,
+                                           const TDatabaseFacts &facts,
+                                           const QList<int> &targetIndexes, TCheckDepth depth);
+
 // Reads generators and their tables without changing anything: one
 // attachment and one read-only transaction for each call.
 class TGeneratorCheck
 {
 public:
     // Loads the database client; raises a TError when it cannot.
-    TGeneratorCheck();
+    explicit TGeneratorCheck(TLogin login = {});
     TGeneratorCheck(const TGeneratorCheck &) = delete;
     TGeneratorCheck &operator=(const TGeneratorCheck &) = delete;
 
@@ -44,19 +61,13 @@ public:
     // be reached at all raises a TError.
     QList<TGeneratorState> CheckGenerators(const QString &databaseName,
                                            const QList<int> &targetIndexes);
-    // Only the generators' current values.
-    QList<TGeneratorState> ReadGeneratorValues(const QString &databaseName,
-                                               const QList<int> &targetIndexes);
 
     // Callable from any thread: ends the call that is running, which then
     // raises "Controllo interrotto", as does every later call.
     void Abort() noexcept { AbortSwitch.Abort(); }
 
 private:
-    enum class TDepth { ValuesOnly, Everything };
-    QList<TGeneratorState> Read(const QString &databaseName, const QList<int> &targetIndexes,
-                                TDepth depth);
-
+    const TLogin Login;
     TAbortSwitch AbortSwitch{QStringLiteral("Controllo interrotto")};
     TAbortableAttachment Attachment{AbortSwitch};
 };

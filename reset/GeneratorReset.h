@@ -1,26 +1,43 @@
 #pragma once
 
 #include "AbortableAttachment.h"
-#include "GeneratorTargets.h"
+#include "DatabaseFacts.h"
+#include "GeneratorCheck.h"
+#include "TargetReset.h"
 
+#include <QList>
 #include <QString>
 
-class TTransaction;
+#include <optional>
 
-// Puts generators back in line with their tables' largest keys. Every reset
-// of one target attaches, works in one transaction, and detaches again.
+// What a reset on one attachment found and did.
+struct TResetReport {
+    // Each target's generator value and increment, read before any write.
+    QList<TGeneratorState> Found;
+    // One for each target attempted, in order; the last one may have failed.
+    QList<TTargetOutcome> Outcomes;
+};
+
+// Puts generators back in line with their tables' largest keys.
 class TGeneratorReset
 {
 public:
     // Loads the database client; raises a TError when it cannot.
-    TGeneratorReset();
+    explicit TGeneratorReset(TLogin login = {});
     TGeneratorReset(const TGeneratorReset &) = delete;
     TGeneratorReset &operator=(const TGeneratorReset &) = delete;
 
-    // Sets the generator of target Index to the largest key of its table.
+    // Sets the generator of target Index to the largest key of its table: it
+    // attaches, works in one transaction, and detaches again.
     void ResetGenerator(const QString &DatabasePath, int Index);
-    // Resets targets 0 to 6 in order; the first error ends the run.
+    // Resets targets 0 to 6 in order, each as ResetGenerator does; the first
+    // error ends the run.
     void ResetAllGenerators(const QString &DatabasePath);
+    // Resets the targets in the order given, all on one attachment, each in a
+    // transaction of its own; the first error ends the run. Raises a TError
+    // only when the database cannot be reached or read at all; every later
+    // failure, an abort too, is in the report, with what was done before it.
+    TResetReport ResetOnOneAttachment(const QString &databaseName, const QList<int> &indexes);
 
     // Callable from any thread. Ends the reset that is running, even one
     // blocked on a server that does not answer: its target is not committed,
@@ -31,11 +48,17 @@ public:
     void Abort() noexcept { AbortSwitch.Abort(); }
 
 private:
+    // One target, with what the run has learnt of the database so far.
+    void ResetTargetOfRun(const QString &DatabasePath, int Index);
     void Attach(const QString &DatabasePath);
-    qint64 ReadMaximum(const TTransaction &IBTransaction1, const TGeneratorTarget &target);
 
+    const TLogin Login;
     TAbortSwitch AbortSwitch{QStringLiteral("Reimpostazione interrotta")};
     TAbortableAttachment IBDatabase1{AbortSwitch};
+    // What the first target of a run learns of the database, kept for the
+    // run's other targets: each would otherwise ask again.
+    std::optional<TDatabaseVersion> RunVersion;
+    std::optional<TDatabaseFacts> RunFacts;
     // Set for the length of a full run on a local file: its first attach that
     // succeeds places an idle attachment beside itself, which keeps the
     // database open in the engine between targets (each attach then costs a

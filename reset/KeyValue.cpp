@@ -3,8 +3,10 @@
 #include "Error.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -66,6 +68,65 @@ qint64 WholeOfFloating(const TColumnValue &maximum, const TGeneratorTarget &targ
     return static_cast<qint64>(maximum.Floating);
 }
 
+TError OutOfRange(const TGeneratorTarget &target, const QString &value)
+{
+    return TError(QStringLiteral("Il valore massimo di %1.%2 (%3) è fuori dall'intervallo dei "
+                                 "generatori, da %4 a %5: il generatore %6 non è stato modificato")
+                      .arg(target.TableName, target.KeyColumn, value)
+                      .arg(std::numeric_limits<qint64>::min())
+                      .arg(std::numeric_limits<qint64>::max())
+                      .arg(target.GeneratorName));
+}
+
+// A decimal as the server writes INT128 and DECFLOAT values: a sign, digits,
+// perhaps a point and more digits, perhaps an exponent ("1.5E+20"). Taken
+// exactly, digit by digit: no floating-point number could hold them all.
+qint64 WholeOfDecimal(const QString &text, const TGeneratorTarget &target)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?(?:[Ee]([+-]?[0-9]{1,6}))?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch() || match.captured(2).size() + match.captured(3).size() == 0)
+        throw NotWhole(target, text); // Infinity, NaN
+    QString digits = match.captured(2) + match.captured(3);
+    int exponent = match.captured(4).toInt() - static_cast<int>(match.captured(3).size());
+    for (; exponent < 0; ++exponent) {
+        if (!digits.endsWith(QLatin1Char('0')))
+            throw NotWhole(target, text);
+        digits.chop(1);
+    }
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.isEmpty())
+        return 0;
+    // Nineteen digits at most fit; the exponent's zeros come on top.
+    if (digits.size() + exponent > 19)
+        throw OutOfRange(target, text);
+    digits += QString(exponent, QLatin1Char('0'));
+    const bool negative = match.captured(1) == QLatin1String("-");
+    const QString limit =
+        negative ? QStringLiteral("9223372036854775808") : QStringLiteral("9223372036854775807");
+    if (digits.size() == limit.size() && digits > limit)
+        throw OutOfRange(target, text);
+    bool converted = false;
+    const qint64 value = (negative ? QLatin1Char('-') + digits : digits).toLongLong(&converted);
+    if (!converted)
+        throw OutOfRange(target, text);
+    return value;
+}
+
+// MAX of a text column is the last text in collation order, not the largest
+// number: of '123' and '99' it is '99'.
+TError TextKey(const TGeneratorTarget &target)
+{
+    return TError(
+        QStringLiteral("La colonna %1.%2 è di tipo testo: il suo valore massimo è l'ultimo "
+                       "testo in ordine alfabetico, non il numero più grande, e non può "
+                       "diventare il valore di un generatore. Il generatore %3 non è "
+                       "stato modificato")
+            .arg(target.TableName, target.KeyColumn, target.GeneratorName));
+}
+
 } // namespace
 
 qint64 GeneratorValueOf(const TColumnValue &maximum, const TGeneratorTarget &target)
@@ -77,7 +138,10 @@ qint64 GeneratorValueOf(const TColumnValue &maximum, const TGeneratorTarget &tar
         return WholeOfScaled(maximum, target);
     case TColumnValue::TKind::Floating:
         return WholeOfFloating(maximum, target);
+    case TColumnValue::TKind::Decimal:
+        return WholeOfDecimal(maximum.Text, target);
     case TColumnValue::TKind::Text:
+        throw TextKey(target);
     case TColumnValue::TKind::Other:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "Attachment.h"
 #include "ClientStatus.h"
+#include "FirebirdClient.h"
 #include "Transaction.h"
 
 #include <cstring>
@@ -12,8 +13,52 @@ namespace
 {
 
 struct TReleaser {
-    void operator()(Firebird::IMessageMetadata *metadata) const { metadata->release(); }
+    void operator()(Firebird::IReferenceCounted *object) const { object->release(); }
 };
+using TMetadata = std::unique_ptr<Firebird::IMessageMetadata, TReleaser>;
+
+// A message of the caller's making: its fields, their types and lengths.
+struct TField {
+    unsigned Type; // nullable: the type's code + 1
+    unsigned Length;
+    int Scale = 0;
+    unsigned CharSet = 0;
+};
+
+TMetadata MessageOf(const std::vector<TField> &fields)
+{
+    TClientStatus status;
+    const std::unique_ptr<Firebird::IMetadataBuilder, TReleaser> builder(
+        FirebirdClient::Master()->getMetadataBuilder(&status, fields.size()));
+    for (unsigned index = 0; index < fields.size(); ++index) {
+        builder->setType(&status, index, fields[index].Type);
+        builder->setLength(&status, index, fields[index].Length);
+        builder->setScale(&status, index, fields[index].Scale);
+        builder->setCharSet(&status, index, fields[index].CharSet);
+    }
+    return TMetadata(builder->getMetadata(&status));
+}
+
+// Room for the decimal text of any INT128 or DECFLOAT(34), exponent included.
+constexpr unsigned DecimalTextLength = 64;
+// NONE: the digits arrive as the server wrote them.
+constexpr unsigned CharSetNone = 0;
+constexpr unsigned CharSetUtf8 = 4;
+
+TField FieldFor(TWantedForm form, int scale)
+{
+    switch (form) {
+    case TWantedForm::Integer:
+        return {SQL_INT64 + 1, sizeof(qint64), -scale};
+    case TWantedForm::Double:
+        return {SQL_DOUBLE + 1, sizeof(double)};
+    case TWantedForm::Float:
+        return {SQL_FLOAT + 1, sizeof(float)};
+    case TWantedForm::Decimal:
+        break;
+    }
+    return {SQL_VARYING + 1, DecimalTextLength, 0, CharSetNone};
+}
 
 template <typename TInteger> TInteger Read(const unsigned char *data)
 {
@@ -78,7 +123,8 @@ TColumnValue ColumnValue(Firebird::IMessageMetadata *metadata, const unsigned ch
             value.Text.chop(1);
         return value;
     case SQL_VARYING:
-        value.Kind = TColumnValue::TKind::Text;
+        value.Kind = metadata->getCharSet(&status, 0) == CharSetNone ? TColumnValue::TKind::Decimal
+                                                                     : TColumnValue::TKind::Text;
         value.Text =
             QString::fromUtf8(reinterpret_cast<const char *>(data) + 2, Read<quint16>(data));
         return value;
@@ -126,8 +172,7 @@ TColumnValue SelectValue(const TAttachment &attachment, const TTransaction &tran
 {
     const TPreparedStatement prepared(attachment, transaction, statement);
     TClientStatus status;
-    const std::unique_ptr<Firebird::IMessageMetadata, TReleaser> output(
-        prepared->getOutputMetadata(&status));
+    const TMetadata output(prepared->getOutputMetadata(&status));
     std::vector<unsigned char> message(output->getMessageLength(&status));
     // A query that yields one row comes back with its execute, in a single
     // call to the server.
@@ -142,4 +187,61 @@ void ExecuteStatement(const TAttachment &attachment, const TTransaction &transac
     TClientStatus status;
     attachment.Handle()->execute(&status, transaction.Handle(), 0, statement.toUtf8().constData(),
                                  attachment.Dialect(), nullptr, nullptr, nullptr, nullptr);
+}
+
+TColumnValue SelectValueAs(const TAttachment &attachment, const TTransaction &transaction,
+                           const QString &statement, TWantedForm form, int scale)
+{
+    const TMetadata output = MessageOf({FieldFor(form, scale)});
+    TClientStatus status;
+    std::vector<unsigned char> message(output->getMessageLength(&status));
+    attachment.Handle()->execute(&status, transaction.Handle(), 0, statement.toUtf8().constData(),
+                                 attachment.Dialect(), nullptr, nullptr, output.get(),
+                                 message.data());
+    return ColumnValue(output.get(), message.data());
+}
+
+QList<std::optional<qint64>> SelectIntegers(const TAttachment &attachment,
+                                            const TTransaction &transaction,
+                                            const QString &statement, int columns)
+{
+    const TMetadata output = MessageOf(std::vector<TField>(static_cast<std::size_t>(columns),
+                                                           TField{SQL_INT64 + 1, sizeof(qint64)}));
+    TClientStatus status;
+    std::vector<unsigned char> message(output->getMessageLength(&status));
+    attachment.Handle()->execute(&status, transaction.Handle(), 0, statement.toUtf8().constData(),
+                                 attachment.Dialect(), nullptr, nullptr, output.get(),
+                                 message.data());
+    QList<std::optional<qint64>> values;
+    for (int column = 0; column < columns; ++column) {
+        const auto index = static_cast<unsigned>(column);
+        if (Read<short>(message.data() + output->getNullOffset(&status, index)) != 0)
+            values << std::nullopt;
+        else
+            values << Read<qint64>(message.data() + output->getOffset(&status, index));
+    }
+    return values;
+}
+
+QStringList SelectTexts(const TAttachment &attachment, const TTransaction &transaction,
+                        const QString &statement)
+{
+    constexpr unsigned length = 1024;
+    const TMetadata output = MessageOf({TField{SQL_VARYING + 1, length, 0, CharSetUtf8}});
+    TClientStatus status;
+    Firebird::IResultSet *rows = attachment.Handle()->openCursor(
+        &status, transaction.Handle(), 0, statement.toUtf8().constData(), attachment.Dialect(),
+        nullptr, nullptr, output.get(), nullptr, 0);
+    std::vector<unsigned char> message(output->getMessageLength(&status));
+    QStringList texts;
+    try {
+        while (rows->fetchNext(&status, message.data()) == Firebird::IStatus::RESULT_OK)
+            texts << ColumnValue(output.get(), message.data()).Text;
+        // Releases the cursor as well, once it has closed.
+        rows->close(&status);
+    } catch (const TError &) {
+        rows->release();
+        throw;
+    }
+    return texts;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class TAttachment;
 class TTransaction;
@@ -11,6 +15,7 @@ struct TColumnValue {
         Null,
         Integer,  // SMALLINT, INTEGER, BIGINT, and NUMERIC or DECIMAL held in them
         Floating, // FLOAT and DOUBLE PRECISION
+        Decimal,  // INT128, DECFLOAT and the NUMERIC held in INT128, sent as exact text
         Text,
         Other,
     };
@@ -19,8 +24,33 @@ struct TColumnValue {
     int Scale = 0;      // digits after the decimal point
     double Floating = 0;
     int FloatingBits = 53; // the binary digits of the type: 24 for FLOAT
-    QString Text;          // Text: the text; Other: the name of the type
+    QString Text;          // Decimal and Text: the text; Other: the name of the type
 };
+
+// The form in which the server is asked to send a query's one column; it
+// converts the value itself, so a type that this client does not know never
+// reaches it.
+enum class TWantedForm {
+    Integer, // a BIGINT at the column's own scale
+    Double,  // DOUBLE PRECISION
+    Float,   // FLOAT
+    Decimal, // the decimal text of the value
+};
+
+// Executes a query that yields one row, in a single call to the server with
+// no separate prepare, and returns its first column in the form asked for.
+TColumnValue SelectValueAs(const TAttachment &attachment, const TTransaction &transaction,
+                           const QString &statement, TWantedForm form, int scale = 0);
+
+// Executes a query that yields one row of whole numbers, each asked for as a
+// BIGINT, in a single call to the server; a NULL is empty.
+QList<std::optional<qint64>> SelectIntegers(const TAttachment &attachment,
+                                            const TTransaction &transaction,
+                                            const QString &statement, int columns);
+
+// The first column, as text, of every row a query yields.
+QStringList SelectTexts(const TAttachment &attachment, const TTransaction &transaction,
+                        const QString &statement);
 
 // Prepares and executes a query that yields one row, and returns its first
 // column. Raises a TError with the client's text when the client fails.

@@ -30,11 +30,23 @@ std::vector<unsigned char> ParameterBlock(TTransactionKind kind)
             isc_tpb_wait};
 }
 
+void Reserve(std::vector<unsigned char> &tpb, const TReservedTable &reserved)
+{
+    const QByteArray name = reserved.Name.toUtf8();
+    tpb.push_back(isc_tpb_lock_read);
+    tpb.push_back(static_cast<unsigned char>(name.size()));
+    tpb.insert(tpb.end(), name.cbegin(), name.cend());
+    tpb.push_back(isc_tpb_protected);
+}
+
 } // namespace
 
-TTransaction::TTransaction(const TAttachment &attachment, TTransactionKind kind)
+TTransaction::TTransaction(const TAttachment &attachment, TTransactionKind kind,
+                           const std::optional<TReservedTable> &reserved)
 {
-    const std::vector<unsigned char> tpb = ParameterBlock(kind);
+    std::vector<unsigned char> tpb = ParameterBlock(kind);
+    if (reserved)
+        Reserve(tpb, *reserved);
     TClientStatus status;
     Transaction = attachment.Handle()->startTransaction(&status, tpb.size(), tpb.data());
 }

@@ -2,6 +2,10 @@
 
 #include <firebird/Interface.h>
 
+#include <QString>
+
+#include <optional>
+
 class TAttachment;
 
 // How long a read waits for another connection's uncommitted change to the
@@ -21,12 +25,22 @@ enum class TTransactionKind {
     ReadWrite,
 };
 
+// A table the transaction takes for itself before it starts: no other
+// transaction that writes to it may still be open, committed with
+// "commit retaining" or not. A server that runs every read committed
+// transaction in read consistency gives a read no other way to wait for
+// pending changes. Start waits up to the lock timeout for such writers.
+struct TReservedTable {
+    QString Name; // as the catalogue holds it
+};
+
 // One transaction of an attachment. One that is still active when the object
 // ends is rolled back: nothing of it is committed unless Commit() is called.
 class TTransaction
 {
 public:
-    TTransaction(const TAttachment &attachment, TTransactionKind kind);
+    TTransaction(const TAttachment &attachment, TTransactionKind kind,
+                 const std::optional<TReservedTable> &reserved = std::nullopt);
     ~TTransaction();
     TTransaction(const TTransaction &) = delete;
     TTransaction &operator=(const TTransaction &) = delete;

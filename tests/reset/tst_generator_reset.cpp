@@ -151,7 +151,9 @@ void TestGeneratorReset::keyValues_data()
                               << "Il valore massimo di note.id_note non è un numero intero: 3.5";
     QTest::newRow("text key, whose max is not numeric")
         << "varchar(10)" << QStringList({"'9'", "'10'"}) << Untouched
-        << "Il valore massimo di note.id_note non è un numero intero: 9";
+        << "La colonna note.id_note è di tipo testo: il suo valore massimo è l'ultimo testo in "
+           "ordine alfabetico, non il numero più grande, e non può diventare il valore di un "
+           "generatore. Il generatore cod_id_note non è stato modificato";
 }
 
 void TestGeneratorReset::keyValues()

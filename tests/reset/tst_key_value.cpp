@@ -52,6 +52,19 @@ QString NotWhole(const QString &value)
     return QStringLiteral("Il valore massimo di note.id_note non è un numero intero: ") + value;
 }
 
+QString OutOfRange(const QString &value)
+{
+    return QStringLiteral("Il valore massimo di note.id_note (%1) è fuori dall'intervallo dei "
+                          "generatori, da -9223372036854775808 a 9223372036854775807: il "
+                          "generatore cod_id_note non è stato modificato")
+        .arg(value);
+}
+
+const QString TextKey = QStringLiteral(
+    "La colonna note.id_note è di tipo testo: il suo valore massimo è l'ultimo testo in ordine "
+    "alfabetico, non il numero più grande, e non può diventare il valore di un generatore. Il "
+    "generatore cod_id_note non è stato modificato");
+
 QString Inexact(const QString &value)
 {
     return QStringLiteral("Il valore massimo di note.id_note (%1) è un numero a virgola mobile "
@@ -103,8 +116,41 @@ void TestKeyValue::maximumBecomesGeneratorValue_data()
                                   << NotWhole("nan");
     QTest::newRow("infinity") << Floating(std::numeric_limits<double>::infinity()) << none
                               << NotWhole("inf");
-    QTest::newRow("text that looks like a number")
-        << Text(TKind::Text, "12") << none << NotWhole("12");
+    QTest::newRow("text that looks like a number") << Text(TKind::Text, "12") << none << TextKey;
+    // INT128, DECFLOAT and NUMERIC(38) arrive as the server's decimal text.
+    QTest::newRow("int128 above 2^53")
+        << Text(TKind::Decimal, "9007199254740995") << qint64(9007199254740995) << QString();
+    QTest::newRow("int128 at the largest generator value")
+        << Text(TKind::Decimal, "9223372036854775807") << std::numeric_limits<qint64>::max()
+        << QString();
+    QTest::newRow("int128 one above it")
+        << Text(TKind::Decimal, "9223372036854775808") << none << OutOfRange("9223372036854775808");
+    QTest::newRow("int128 at the smallest generator value")
+        << Text(TKind::Decimal, "-9223372036854775808") << std::numeric_limits<qint64>::min()
+        << QString();
+    QTest::newRow("int128 one below it") << Text(TKind::Decimal, "-9223372036854775809") << none
+                                         << OutOfRange("-9223372036854775809");
+    QTest::newRow("int128 far above")
+        << Text(TKind::Decimal, "170141183460469231731687303715884105727") << none
+        << OutOfRange("170141183460469231731687303715884105727");
+    QTest::newRow("numeric(38,2) whole")
+        << Text(TKind::Decimal, "12345678901234567.00") << qint64(12345678901234567) << QString();
+    QTest::newRow("numeric(38,2) fraction")
+        << Text(TKind::Decimal, "3.50") << none << NotWhole("3.50");
+    QTest::newRow("decfloat with an exponent")
+        << Text(TKind::Decimal, "1.2345E+18") << qint64(1234500000000000000) << QString();
+    QTest::newRow("decfloat with a negative exponent, whole")
+        << Text(TKind::Decimal, "12300E-2") << qint64(123) << QString();
+    QTest::newRow("decfloat fraction by its exponent")
+        << Text(TKind::Decimal, "1234E-2") << none << NotWhole("1234E-2");
+    QTest::newRow("decfloat exponent beyond any generator")
+        << Text(TKind::Decimal, "1E+6144") << none << OutOfRange("1E+6144");
+    QTest::newRow("decfloat zero with an exponent")
+        << Text(TKind::Decimal, "0E+3") << qint64(0) << QString();
+    QTest::newRow("decfloat infinity")
+        << Text(TKind::Decimal, "-Infinity") << none << NotWhole("-Infinity");
+    QTest::newRow("decfloat not a number")
+        << Text(TKind::Decimal, "NaN") << none << NotWhole("NaN");
     QTest::newRow("another type") << Text(TKind::Other, "TIMESTAMP") << none
                                   << NotWhole("TIMESTAMP");
 }

@@ -19,7 +19,7 @@ TColumnValue Select(const TAttachment &attachment, const QString &statement)
 } // namespace
 
 TDatabaseChecker::TDatabaseChecker(const QString &databaseName, const QString &password)
-    : Attachment(databaseName, TLogin{QStringLiteral("SYSDBA"), password})
+    : Attachment(databaseName, TLogin{QStringLiteral("SYSDBA"), password, {}})
 {
 }
 

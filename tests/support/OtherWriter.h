@@ -14,7 +14,7 @@ class TOtherWriter
 public:
     explicit TOtherWriter(const QString &databaseName,
                           const QString &password = QStringLiteral("vobrexilt"))
-        : Attachment(databaseName, TLogin{QStringLiteral("SYSDBA"), password})
+        : Attachment(databaseName, TLogin{QStringLiteral("SYSDBA"), password, {}})
     {
         Transaction.emplace(Attachment, TTransactionKind::ReadWrite);
     }

@@ -1,0 +1,151 @@
+#include "DatabaseFacts.h"
+
+#include "Attachment.h"
+
+#include <QStringList>
+
+namespace
+{
+
+// RDB$FIELD_TYPE codes.
+enum : int {
+    SmallInt = 7,
+    Integer = 8,
+    Float = 10,
+    DFloat = 11,
+    Date = 12,
+    Time = 13,
+    Char = 14,
+    BigInt = 16,
+    Boolean = 23,
+    DecFloat16 = 24,
+    DecFloat34 = 25,
+    Int128 = 26,
+    Double = 27,
+    TimeWithZone = 28,
+    TimestampWithZone = 29,
+    Timestamp = 35,
+    VarChar = 37,
+    CString = 40,
+    Blob = 261,
+};
+
+// MON$ISOLATION_MODE of a read committed transaction run in read consistency.
+constexpr qint64 ReadConsistencyMode = 4;
+
+QString TypeName(int fieldType)
+{
+    switch (fieldType) {
+    case Date:
+        return QStringLiteral("DATE");
+    case Time:
+    case TimeWithZone:
+        return QStringLiteral("TIME");
+    case Timestamp:
+    case TimestampWithZone:
+        return QStringLiteral("TIMESTAMP");
+    case Boolean:
+        return QStringLiteral("BOOLEAN");
+    case Blob:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("tipo %1").arg(fieldType);
+    }
+}
+
+QString Quoted(const QString &name)
+{
+    return QLatin1Char('\'') + name.toUpper() + QLatin1Char('\'');
+}
+
+// One column of the catalogue for target's key column.
+QString KeyColumnQuery(const TGeneratorTarget &target, const QString &column)
+{
+    return QStringLiteral("(select %1 from rdb$relation_fields r join rdb$fields f "
+                          "on f.rdb$field_name = r.rdb$field_source "
+                          "where r.rdb$relation_name = %2 and r.rdb$field_name = %3)")
+        .arg(column, Quoted(target.TableName), Quoted(target.KeyColumn));
+}
+
+} // namespace
+
+std::optional<TWantedForm> TKeyColumn::WantedForm() const
+{
+    switch (FieldType) {
+    case SmallInt:
+    case Integer:
+    case BigInt:
+        return TWantedForm::Integer;
+    case Float:
+        return TWantedForm::Float;
+    case DFloat:
+    case Double:
+        return TWantedForm::Double;
+    case DecFloat16:
+    case DecFloat34:
+    case Int128:
+        return TWantedForm::Decimal;
+    default:
+        return std::nullopt;
+    }
+}
+
+TColumnValue TKeyColumn::Unreadable() const
+{
+    TColumnValue value;
+    const bool text = FieldType == Char || FieldType == VarChar || FieldType == CString;
+    value.Kind = text ? TColumnValue::TKind::Text : TColumnValue::TKind::Other;
+    if (!text)
+        value.Text = TypeName(FieldType);
+    return value;
+}
+
+TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransaction &transaction,
+                                 bool withIdentity)
+{
+    // Only servers from Firebird 4 on run read consistency, and only there
+    // is the monitoring snapshot it takes to ask worth its cost.
+    const bool mayRunReadConsistency = attachment.DatabaseVersion().OdsMajor >= 13;
+    QStringList columns{mayRunReadConsistency
+                            ? QStringLiteral("(select mon$isolation_mode from mon$transactions "
+                                             "where mon$transaction_id = current_transaction)")
+                            : QStringLiteral("0")};
+    for (const TGeneratorTarget &target : GeneratorTargets) {
+        columns << KeyColumnQuery(target, QStringLiteral("f.rdb$field_type"))
+                << KeyColumnQuery(target, QStringLiteral("f.rdb$field_scale"));
+        if (withIdentity)
+            columns << KeyColumnQuery(target, QStringLiteral("r.rdb$identity_type"));
+    }
+    const QList<std::optional<qint64>> values = SelectIntegers(
+        attachment, transaction,
+        QStringLiteral("select %1 from rdb$database").arg(columns.join(QStringLiteral(", "))),
+        static_cast<int>(columns.size()));
+
+    TDatabaseFacts facts;
+    facts.ReadConsistency = values[0] == ReadConsistencyMode;
+    const int perTarget = withIdentity ? 3 : 2;
+    for (int index = 0; index < GeneratorTargetCount; ++index) {
+        const qsizetype first = 1 + qsizetype{index} * perTarget;
+        if (!values[first])
+            continue;
+        TKeyColumn column;
+        column.FieldType = static_cast<int>(*values[first]);
+        column.Scale = static_cast<int>(values[first + 1].value_or(0));
+        column.Identity = withIdentity && values[first + 2].has_value();
+        facts.KeyColumns[static_cast<std::size_t>(index)] = column;
+    }
+    return facts;
+}
+
+TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &transaction,
+                            const TDatabaseFacts &facts, int index)
+{
+    const std::optional<TKeyColumn> &column = facts.KeyColumns[static_cast<std::size_t>(index)];
+    const QString &statement = GeneratorTargets[index].ReadStatement;
+    if (!column)
+        return SelectValueAs(attachment, transaction, statement, TWantedForm::Integer);
+    const std::optional<TWantedForm> form = column->WantedForm();
+    if (!form)
+        return column->Unreadable();
+    return SelectValueAs(attachment, transaction, statement, *form, -column->Scale);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "GeneratorTargets.h"
+#include "Statement.h"
+
+#include <array>
+#include <optional>
+
+class TAttachment;
+class TTransaction;
+
+// How a target's key column is declared, as the catalogue holds it.
+struct TKeyColumn {
+    int FieldType = 0;     // RDB$FIELD_TYPE
+    int Scale = 0;         // RDB$FIELD_SCALE: minus the digits after the point
+    bool Identity = false; // read only when asked for
+
+    // The form in which the server sends the column's largest value, or
+    // empty for a type that no generator value can come from.
+    std::optional<TWantedForm> WantedForm() const;
+    // The value a reset gets for such a type, for the reset's own message.
+    TColumnValue Unreadable() const;
+};
+
+// What a run learns of a database once, in the first transaction it starts.
+struct TDatabaseFacts {
+    // The server runs every read committed transaction in read consistency
+    // (Firebird 4 and 5 by default): a read neither waits for nor sees other
+    // connections' pending changes, whatever the transaction asks for.
+    bool ReadConsistency = false;
+    // Empty where the catalogue has no such column; the read then fails with
+    // the server's own words.
+    std::array<std::optional<TKeyColumn>, GeneratorTargetCount> KeyColumns;
+};
+
+// One query, in a single call to the server. Identity columns exist from
+// Firebird 3 on; asking for them elsewhere is an error.
+TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransaction &transaction,
+                                 bool withIdentity = false);
+
+// The largest key of target's table, read as the reset and the check read it:
+// the read statement as it stands, the value sent in a form that keeps it exact.
+TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &transaction,
+                            const TDatabaseFacts &facts, int index);
