@@ -15,13 +15,13 @@ QString Quoted(const QString &text)
            QLatin1Char('\'');
 }
 
-QString ScriptFor(const QString &path, const TFixtureSchema &schema)
+QString ScriptFor(const QString &name, const TFixtureSchema &schema, const QString &password)
 {
     QString script;
     QTextStream out(&script);
     out << "set sql dialect " << schema.Dialect << ";\n"
-        << "create database " << Quoted(path) << " user 'SYSDBA' password 'x' "
-        << "default character set UTF8;\n";
+        << "create database " << Quoted(name) << " user 'SYSDBA' password " << Quoted(password)
+        << " default character set UTF8;\n";
     for (int index = 0; index < GeneratorTargetCount; ++index) {
         const TGeneratorTarget &target = GeneratorTargets[index];
         const TFixtureTable &table = schema.Tables[index];
@@ -70,12 +70,13 @@ std::array<qint64, GeneratorTargetCount> TFixtureSchema::StandardGeneratorsUpTo(
     return values;
 }
 
-void CreateFixtureDatabase(const QString &path, const TFixtureSchema &schema)
+void CreateFixtureDatabase(const QString &name, const TFixtureSchema &schema,
+                           const QString &password)
 {
     QTemporaryFile script;
     if (!script.open())
         throw std::runtime_error("cannot write the fixture script");
-    script.write(ScriptFor(path, schema).toUtf8());
+    script.write(ScriptFor(name, schema, password).toUtf8());
     script.close();
 
     QProcess isql;

@@ -33,5 +33,8 @@ struct TFixtureSchema {
     static std::array<qint64, GeneratorTargetCount> StandardGeneratorsUpTo(int lastReset);
 };
 
-// Creates the database file at path; raises std::runtime_error when isql-fb fails.
-void CreateFixtureDatabase(const QString &path, const TFixtureSchema &schema);
+// Creates the database: a local path in embedded mode, or a server's
+// "host/port:path" through that server, logged in as SYSDBA with password.
+// Raises std::runtime_error when isql-fb fails.
+void CreateFixtureDatabase(const QString &name, const TFixtureSchema &schema,
+                           const QString &password = QStringLiteral("vobrexilt"));

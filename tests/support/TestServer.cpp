@@ -1,0 +1,38 @@
+#include "TestServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <utility>
+
+TTestServer::TTestServer(QString label, const char *folderVariable, QString password)
+    : Label(std::move(label)), Password(std::move(password)),
+      Folder(qEnvironmentVariable(folderVariable))
+{
+    QFile portFile(Folder + QStringLiteral("/port"));
+    if (!Folder.isEmpty() && portFile.open(QIODevice::ReadOnly))
+        Port = QString::fromLatin1(portFile.readAll().trimmed());
+}
+
+TTestServer::~TTestServer()
+{
+    for (const QString &path : std::as_const(Created))
+        QFile::remove(path);
+}
+
+QString TTestServer::DatabaseName(const QString &path) const
+{
+    return QStringLiteral("127.0.0.1/%1:%2").arg(Port, path);
+}
+
+QString TTestServer::NewDatabase(const TFixtureSchema &schema)
+{
+    // The server's own folder, which a Firebird 4 server sees at the same path.
+    const QString path = QStringLiteral("%1/databases/%2-%3.fdb")
+                             .arg(Folder)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(Created.size() + 1);
+    Created << path;
+    CreateFixtureDatabase(DatabaseName(path), schema, Password);
+    return DatabaseName(path);
+}
