@@ -1,93 +1,409 @@
 #include "DatabaseChecker.h"
 #include "FixtureDatabase.h"
 #include "GeneratorReset.h"
+#include "OtherWriter.h"
 #include "ResetTestSupport.h"
 #include "SilentListener.h"
+#include "TestServer.h"
+#include "Transaction.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
 
-// Resets through private loopback servers that the test suite starts: one
-// knows SYSDBA by the program's password, the other by a different one.
+using TGeneratorValues = std::array<qint64, GeneratorTargetCount>;
+
+// How a reset of clinica is to end beside another connection's change.
+enum class TOutcome {
+    Reset,
+    Refused,
+    // Firebird 4 cannot tell rows committed with "commit retaining" from
+    // pending ones while their transaction stays open.
+    ResetOrRefused,
+};
+Q_DECLARE_METATYPE(TTestServer *)
+Q_DECLARE_METATYPE(TOutcome)
+
+// Resets through private loopback servers that the test suite starts, each
+// case on Firebird 3 and on Firebird 4; the "other" servers know SYSDBA by a
+// password that is not the program's.
 class TestGeneratorResetServer : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void fullRunThroughServer();
+    void resetThroughServer_data();
+    void resetThroughServer();
+    void refusedLogin_data();
     void refusedLogin();
+    void serverErrors_data();
+    void serverErrors();
+    void pendingChangesOfAnotherConnection_data();
+    void pendingChangesOfAnotherConnection();
+    void writerCommitsWhileResetWaits_data();
+    void writerCommitsWhileResetWaits();
+    void firebird4KeyTypes_data();
+    void firebird4KeyTypes();
     void serverNotRunning();
     void serverThatNeverAnswers();
 
 private:
-    static QString ServerPort(const char *variable);
-    QString NewDatabase(const QString &fileName);
-
+    TTestServer Fb3{QStringLiteral("fb3"), "SETGEN_SERVER_DIR"};
+    TTestServer Fb4{QStringLiteral("fb4"), "SETGEN_FB4_SERVER_DIR"};
+    // Read committed transactions as Firebird 3 runs them.
+    TTestServer Fb4ReadConsistency0{QStringLiteral("fb4 ReadConsistency 0"),
+                                    "SETGEN_FB4_RC0_SERVER_DIR"};
+    TTestServer OtherFb3{QStringLiteral("fb3"), "SETGEN_OTHER_SERVER_DIR",
+                         QStringLiteral("altrapassword")};
+    TTestServer OtherFb4{QStringLiteral("fb4"), "SETGEN_OTHER_FB4_SERVER_DIR",
+                         QStringLiteral("altrapassword")};
     QTemporaryDir Dir;
-    QString Port;
-    QString OtherPort;
     TGeneratorReset Reset;
 };
 
-QString TestGeneratorResetServer::ServerPort(const char *variable)
+namespace
 {
-    QFile portFile(qEnvironmentVariable(variable) + QStringLiteral("/port"));
-    if (!portFile.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(portFile.readAll().trimmed());
+
+constexpr qint64 Untouched = TFixtureSchema::GeneratorStart;
+
+TGeneratorValues OnlyReset(int index)
+{
+    TGeneratorValues values = TFixtureSchema::StandardGeneratorsUpTo(-1);
+    values[index] = TFixtureSchema::StandardMaximum(index);
+    return values;
 }
+
+// Index -1 is the full run.
+void ResetTarget(TGeneratorReset &reset, const QString &name, int index)
+{
+    if (index == -1)
+        reset.ResetAllGenerators(name);
+    else
+        reset.ResetGenerator(name, index);
+}
+
+// Firebird 3 refuses with the row it waited on; Firebird 4 in read
+// consistency with the connections that write to the table, this program's
+// writer among them.
+bool IsRefusal(const QString &error, bool readConsistency)
+{
+    if (!readConsistency)
+        return error ==
+               QStringLiteral(
+                   "La tabella clinica ha modifiche non ancora confermate da un'altra "
+                   "connessione: il generatore cod_clin_gen non è stato modificato. Riprovare "
+                   "quando saranno confermate o annullate.");
+    return error.startsWith(QStringLiteral("Altre connessioni stanno scrivendo nella tabella "
+                                           "clinica in transazioni ancora aperte")) &&
+           error.contains(QStringLiteral("SYSDBA")) &&
+           error.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+} // namespace
 
 void TestGeneratorResetServer::initTestCase()
 {
     QVERIFY(Dir.isValid());
-    Port = ServerPort("SETGEN_SERVER_DIR");
-    OtherPort = ServerPort("SETGEN_OTHER_SERVER_DIR");
-    QVERIFY2(!Port.isEmpty() && !OtherPort.isEmpty(), "the test servers are not running");
+    for (const TTestServer *server : {&Fb3, &Fb4, &Fb4ReadConsistency0, &OtherFb3, &OtherFb4})
+        QVERIFY2(
+            server->IsRunning(),
+            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
 }
 
-QString TestGeneratorResetServer::NewDatabase(const QString &fileName)
+void TestGeneratorResetServer::resetThroughServer_data()
 {
-    // Built in embedded mode, then closed, so that the server can open it.
-    QString path = Dir.filePath(fileName);
-    CreateFixtureDatabase(path, TFixtureSchema::Standard());
-    return path;
+    QTest::addColumn<TTestServer *>("server");
+    QTest::addColumn<int>("index"); // -1: the full run
+
+    for (TTestServer *server : {&Fb3, &Fb4}) {
+        QTest::addRow("%s: Contabilità", qPrintable(server->Label)) << server << 3;
+        QTest::addRow("%s: full run", qPrintable(server->Label)) << server << -1;
+    }
 }
 
-void TestGeneratorResetServer::fullRunThroughServer()
+void TestGeneratorResetServer::resetThroughServer()
 {
-    const QString name =
-        QStringLiteral("127.0.0.1/%1:%2").arg(Port, NewDatabase(QStringLiteral("server.fdb")));
+    QFETCH(TTestServer *, server);
+    QFETCH(int, index);
+    const QString name = server->NewDatabase(TFixtureSchema::Standard());
+    const QStringList dataBefore = TDatabaseChecker(name).TableChecksums();
 
-    Reset.ResetAllGenerators(name);
+    ResetTarget(Reset, name, index);
 
     TDatabaseChecker checker(name);
-    for (int index = 0; index < GeneratorTargetCount; ++index)
-        QCOMPARE(checker.GeneratorValue(GeneratorTargets[index].GeneratorName),
-                 TFixtureSchema::StandardMaximum(index));
+    QCOMPARE(checker.GeneratorValues(),
+             index == -1 ? TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1)
+                         : OnlyReset(index));
+    QCOMPARE(checker.TableChecksums(), dataBefore);
     QCOMPARE(checker.OtherAttachments(), 0);
+}
+
+void TestGeneratorResetServer::refusedLogin_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+
+    for (TTestServer *server : {&OtherFb3, &OtherFb4})
+        QTest::newRow(qPrintable(server->Label)) << server;
 }
 
 void TestGeneratorResetServer::refusedLogin()
 {
-    const QString name =
-        QStringLiteral("127.0.0.1/%1:%2").arg(OtherPort, NewDatabase(QStringLiteral("other.fdb")));
+    QFETCH(TTestServer *, server);
+    const QString name = server->NewDatabase(TFixtureSchema::Standard());
 
     QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, 0); }),
              "Your user name and password are not defined. Ask your database administrator to "
              "set up a Firebird login.");
 
-    TDatabaseChecker checker(name, QStringLiteral("altrapassword"));
-    QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_an_gen")), TFixtureSchema::GeneratorStart);
+    TDatabaseChecker checker(name, server->Password);
+    QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(-1));
+}
+
+// The server's own message reaches the user, and the generators stay.
+void TestGeneratorResetServer::serverErrors_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("expectedError");
+
+    for (TTestServer *server : {&Fb3, &Fb4}) {
+        const QByteArray label = server->Label.toUtf8();
+        QTest::addRow("%s: database file", label.constData())
+            << server << "file"
+            << "I/O error during \"open\" operation for file \"%1\"\n"
+               "-Error while trying to open file\n-No such file or directory";
+        QTest::addRow("%s: table", label.constData())
+            << server << "table"
+            << "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-IMMAGINI\n"
+               "-At line 1, column 25";
+        QTest::addRow("%s: generator", label.constData())
+            << server << "generator"
+            << "unsuccessful metadata update\n-SET GENERATOR IMG_ID_GEN failed\n"
+               "-Sequence IMG_ID_GEN not found";
+    }
+}
+
+void TestGeneratorResetServer::serverErrors()
+{
+    QFETCH(TTestServer *, server);
+    QFETCH(QString, missing);
+    QFETCH(QString, expectedError);
+    if (missing == QLatin1String("file")) {
+        const QString path = Dir.filePath(QStringLiteral("missing.fdb"));
+        QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(server->DatabaseName(path), 5); }),
+                 expectedError.arg(path));
+        QVERIFY(!QFileInfo::exists(path));
+        return;
+    }
+    TFixtureSchema schema = TFixtureSchema::Standard();
+    schema.Tables[5].Present = missing != QLatin1String("table");
+    schema.GeneratorsPresent = missing != QLatin1String("generator");
+    const QString name = server->NewDatabase(schema);
+
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, 5); }), expectedError);
+
+    TDatabaseChecker checker(name);
+    if (schema.GeneratorsPresent)
+        QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(-1));
+    QCOMPARE(checker.OtherAttachments(), 0);
+}
+
+void TestGeneratorResetServer::pendingChangesOfAnotherConnection_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+    QTest::addColumn<bool>("readConsistency");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("committedWithRetaining");
+    QTest::addColumn<int>("index"); // -1: the full run
+    QTest::addColumn<TOutcome>("outcome");
+
+    const QString insert = QStringLiteral("insert into clinica (autoid) values (900)");
+    for (TTestServer *server : {&Fb3, &Fb4, &Fb4ReadConsistency0}) {
+        const bool readConsistency = server == &Fb4;
+        const QByteArray label = server->Label.toUtf8();
+        QTest::addRow("%s: insert above the maximum", label.constData())
+            << server << readConsistency << insert << false << 1 << TOutcome::Refused;
+        QTest::addRow("%s: key raised by an update", label.constData())
+            << server << readConsistency
+            << QStringLiteral("update clinica set autoid = 900 where autoid = 1") << false << 1
+            << TOutcome::Refused;
+        QTest::addRow("%s: insert into another table", label.constData())
+            << server << readConsistency
+            << QStringLiteral("insert into contab (autoid) values (900)") << false << 1
+            << TOutcome::Reset;
+        QTest::addRow("%s: insert above the maximum, full run", label.constData())
+            << server << readConsistency << insert << false << -1 << TOutcome::Refused;
+        QTest::addRow("%s: insert committed with retaining", label.constData())
+            << server << readConsistency << insert << true << 1
+            << (readConsistency ? TOutcome::ResetOrRefused : TOutcome::Reset);
+    }
+}
+
+// Another attachment holds an open transaction with a change the reset cannot
+// see. Once that transaction commits, the next reset lands on the new maximum.
+void TestGeneratorResetServer::pendingChangesOfAnotherConnection()
+{
+    QFETCH(TTestServer *, server);
+    QFETCH(bool, readConsistency);
+    QFETCH(QString, change);
+    QFETCH(bool, committedWithRetaining);
+    QFETCH(int, index);
+    QFETCH(TOutcome, outcome);
+    const QString name = server->NewDatabase(TFixtureSchema::Standard());
+    const QStringList dataBefore = TDatabaseChecker(name).TableChecksums();
+    const bool changesClinica = change.contains(QLatin1String("clinica"));
+    {
+        TOtherWriter other(name);
+        other.Execute(change);
+        if (committedWithRetaining)
+            other.CommitRetaining();
+
+        const QString error = ErrorOf([&] { ResetTarget(Reset, name, index); });
+
+        const bool refused = !error.isEmpty();
+        QVERIFY2(refused ? outcome != TOutcome::Reset && IsRefusal(error, readConsistency)
+                         : outcome != TOutcome::Refused,
+                 qPrintable(error));
+        // A refusal of target 1 leaves it alone, and ends a full run after target 0.
+        TGeneratorValues expectedWhileOpen =
+            TFixtureSchema::StandardGeneratorsUpTo(index == -1 ? 0 : -1);
+        if (!refused) {
+            expectedWhileOpen =
+                index == -1 ? TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1)
+                            : OnlyReset(index);
+            if (committedWithRetaining)
+                expectedWhileOpen[1] = 900;
+        }
+        TDatabaseChecker checker(name);
+        QCOMPARE(checker.GeneratorValues(), expectedWhileOpen);
+        if (!committedWithRetaining)
+            QCOMPARE(checker.TableChecksums(), dataBefore);
+
+        other.Commit();
+    }
+
+    Reset.ResetGenerator(name, 1);
+    TDatabaseChecker checker(name);
+    QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_clin_gen")),
+             changesClinica ? 900 : TFixtureSchema::StandardMaximum(1));
+    QCOMPARE(checker.OtherAttachments(), 0);
+}
+
+void TestGeneratorResetServer::writerCommitsWhileResetWaits_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+    QTest::addColumn<int>("commitAfterMs");
+
+    for (TTestServer *server : {&Fb3, &Fb4})
+        for (int commitAfterMs : {1000, 3000})
+            QTest::addRow("%s: commit after %d ms", qPrintable(server->Label), commitAfterMs)
+                << server << commitAfterMs;
+}
+
+// A program inserts with the generator's next value, the key the reset must
+// not fall below, and commits while the reset is under way: the reset goes
+// on within the lock timeout, and leaves the generator at or above that key.
+void TestGeneratorResetServer::writerCommitsWhileResetWaits()
+{
+    QFETCH(TTestServer *, server);
+    QFETCH(int, commitAfterMs);
+    // The generator's next value lies above the table's keys.
+    TFixtureSchema schema = TFixtureSchema::Standard();
+    schema.Tables[1].Keys = {QStringLiteral("1"), QStringLiteral("2")};
+    const QString name = server->NewDatabase(schema);
+    TOtherWriter other(name);
+    other.Execute(
+        QStringLiteral("insert into clinica (autoid) values (next value for cod_clin_gen)"));
+    std::thread committer([&other, commitAfterMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(commitAfterMs));
+        other.Commit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+
+    const QString error = ErrorOf([&] { Reset.ResetGenerator(name, 1); });
+
+    committer.join();
+    QCOMPARE(error, QString());
+    QVERIFY2(timer.elapsed() < qint64{LockTimeoutSeconds} * 1000,
+             qPrintable(QString::number(timer.elapsed())));
+    TDatabaseChecker checker(name);
+    const qint64 largestKey =
+        checker.SingleValue(QStringLiteral("select max(autoid) from clinica"));
+    QCOMPARE(largestKey, Untouched + 1);
+    const qint64 generator = checker.GeneratorValue(QStringLiteral("cod_clin_gen"));
+    QVERIFY2(generator >= largestKey, qPrintable(QString::number(generator)));
+}
+
+// Types that Firebird 3 does not have, and its client cannot read as they are.
+void TestGeneratorResetServer::firebird4KeyTypes_data()
+{
+    QTest::addColumn<QString>("keyType");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<qint64>("expectedGenerator");
+    QTest::addColumn<QString>("expectedError"); // how it starts
+
+    const QString outOfRange =
+        QStringLiteral("Il valore massimo di clinica.autoid (9223372036854775808) è fuori "
+                       "dall'intervallo");
+    const QStringList largest{QStringLiteral("1"), QStringLiteral("9223372036854775807")};
+    const QStringList aboveLargest{QStringLiteral("1"), QStringLiteral("9223372036854775808")};
+    // Through a double this would read 9007199254740996, above every key.
+    const QStringList above2To53{QStringLiteral("9007199254740995"),
+                                 QStringLiteral("9007199254740994")};
+    constexpr qint64 largestValue = 9223372036854775807;
+    constexpr qint64 above2To53Value = 9007199254740995;
+
+    QTest::newRow("fb4: empty int128 table") << "int128" << QStringList() << qint64(0) << QString();
+    QTest::newRow("fb4: int128 2^63 - 1") << "int128" << largest << largestValue << QString();
+    QTest::newRow("fb4: int128 2^63") << "int128" << aboveLargest << Untouched << outOfRange;
+    QTest::newRow("fb4: numeric(38,0) 2^63 - 1")
+        << "numeric(38,0)" << largest << largestValue << QString();
+    QTest::newRow("fb4: numeric(38,0) 2^63")
+        << "numeric(38,0)" << aboveLargest << Untouched << outOfRange;
+    QTest::newRow("fb4: decimal(34,0) above 2^53")
+        << "decimal(34,0)" << above2To53 << above2To53Value << QString();
+    QTest::newRow("fb4: decfloat(16) above 2^53")
+        << "decfloat(16)" << above2To53 << above2To53Value << QString();
+    QTest::newRow("fb4: decfloat(34) 2^63 - 1")
+        << "decfloat(34)" << largest << largestValue << QString();
+    QTest::newRow("fb4: decfloat(34) 2^63")
+        << "decfloat(34)" << aboveLargest << Untouched << outOfRange;
+    QTest::newRow("fb4: numeric(38,2) fraction")
+        << "numeric(38,2)" << QStringList({"3.50", "2"}) << Untouched
+        << "Il valore massimo di clinica.autoid non è un numero intero: 3.5";
+}
+
+void TestGeneratorResetServer::firebird4KeyTypes()
+{
+    QFETCH(QString, keyType);
+    QFETCH(QStringList, keys);
+    QFETCH(qint64, expectedGenerator);
+    QFETCH(QString, expectedError);
+    TFixtureSchema schema = TFixtureSchema::Standard();
+    schema.Tables[1] = {true, keyType, keys};
+    const QString name = Fb4.NewDatabase(schema);
+
+    const QString error = ErrorOf([&] { Reset.ResetGenerator(name, 1); });
+
+    QVERIFY2(expectedError.isEmpty() ? error.isEmpty() : error.startsWith(expectedError),
+             qPrintable(error));
+    TDatabaseChecker checker(name);
+    QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_clin_gen")), expectedGenerator);
+    QCOMPARE(checker.OtherAttachments(), 0);
 }
 
 void TestGeneratorResetServer::serverNotRunning()
 {
-    // Port 1 on loopback: nothing listens there.
-    const QString path = NewDatabase(QStringLiteral("unreached.fdb"));
+    // Port 1 on loopback: nothing listens there. The database is a local
+    // file, so that it can be checked without a server.
+    const QString path = Dir.filePath(QStringLiteral("unreached.fdb"));
+    CreateFixtureDatabase(path, TFixtureSchema::Standard());
     const QString name = QStringLiteral("127.0.0.1/1:%1").arg(path);
     const QStringList dataBefore = TDatabaseChecker(path).TableChecksums();
 
@@ -100,7 +416,6 @@ void TestGeneratorResetServer::serverNotRunning()
     QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(-1));
     QCOMPARE(checker.TableChecksums(), dataBefore);
 }
-
 
 // The client gives up at the connect timeout, and the message says that the
 // server did not answer rather than that it refused.
