@@ -5,6 +5,7 @@
 #include <ctime>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -78,9 +79,16 @@ void BlockTerminationSignals()
 void WatchTerminationSignals()
 {
     State();
-    // Left to run until the process ends: it waits in sigwait, which nothing
-    // else can end.
-    std::thread(Watch).detach();
+    try {
+        // Left to run until the process ends: it waits in sigwait, which
+        // nothing else can end.
+        std::thread(Watch).detach();
+    } catch (const std::system_error &) {
+        // Better the signals' default action, which ends the program at
+        // once, than signals that nothing takes.
+        const sigset_t set = TerminationSet();
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
 }
 
 void SetTerminationHandler(std::function<void()> onSignal)

@@ -12,7 +12,8 @@ void BlockTerminationSignals();
 
 // Starts taking the signals. Until onSignal is set, a signal ends the program
 // at once with 128 + its number, the status a shell gives a program that a
-// signal ended.
+// signal ended. Where the system has no room for the thread that takes them,
+// they keep their default action, which ends the program at once.
 void WatchTerminationSignals();
 
 // The first signal calls onSignal on the watching thread; the program then
