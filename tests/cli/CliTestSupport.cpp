@@ -57,9 +57,19 @@ QString CliProgram()
 
 TCliRun RunCli(const QStringList &arguments, const QByteArray &input)
 {
+    TCliStart start;
+    start.Input = input;
+    return RunCli(arguments, start);
+}
+
+TCliRun RunCli(const QStringList &arguments, const TCliStart &start)
+{
     QProcess process;
+    process.setProcessEnvironment(start.Environment);
+    if (start.InChild)
+        process.setChildProcessModifier(start.InChild);
     process.start(CliProgram(), arguments);
-    process.write(input);
+    process.write(start.Input);
     process.closeWriteChannel();
     TCliRun run;
     if (process.waitForFinished(240000) && process.exitStatus() == QProcess::NormalExit)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // What one run of setgenerator-cli gave.
 struct TCliRun {
@@ -13,8 +16,18 @@ struct TCliRun {
 
 QString CliProgram();
 
+// How a run of setgenerator-cli starts, beyond its arguments.
+struct TCliStart {
+    QByteArray Input; // on its standard input
+    // Runs in the new process just before the program: it can close or
+    // replace the program's standard descriptors, for one.
+    std::function<void()> InChild;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+};
+
 // Runs setgenerator-cli with the arguments, and input on its standard input.
 TCliRun RunCli(const QStringList &arguments, const QByteArray &input = {});
+TCliRun RunCli(const QStringList &arguments, const TCliStart &start);
 
 // Parses a JSON document with python3's own parser, whose integers are exact
 // at any size, and returns the lines that script prints; script finds the

@@ -1,11 +1,17 @@
 #include "CliTestSupport.h"
+#include "DatabaseChecker.h"
 #include "FixtureDatabase.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 // The two forms of the report: the text table exactly as a person reads it,
-// and the JSON document as a program reads it, with exact integers.
+// and the JSON document as a program reads it, with exact integers; and a
+// report that cannot be written, which must never pass for a success.
 class TestCliOutput : public QObject
 {
     Q_OBJECT
@@ -15,6 +21,8 @@ private slots:
     void textTable_data();
     void textTable();
     void jsonAgreesWithIsql();
+    void unwritableOutput_data();
+    void unwritableOutput();
 
 private:
     QTemporaryDir Dir;
@@ -158,6 +166,98 @@ void TestCliOutput::jsonAgreesWithIsql()
     }
     QCOMPARE(Field(after[0], 1), "9007199254740993");
     QCOMPARE(Field(after[1], 1), "9007199254740995");
+}
+
+enum class TStandardOutput { FullDisk, Closed, ReadOnly, PipeWithoutReader, AllClosed };
+Q_DECLARE_METATYPE(TStandardOutput)
+
+void TestCliOutput::unwritableOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // the database's path follows them
+    QTest::addColumn<TStandardOutput>("output");
+    QTest::addColumn<QString>("reason"); // empty: standard error is closed too
+
+    const QString fullDisk = QStringLiteral("spazio esaurito sul dispositivo");
+    QTest::newRow("reset, text, full disk")
+        << QStringList{"reset"} << TStandardOutput::FullDisk << fullDisk;
+    QTest::newRow("reset, JSON, full disk")
+        << QStringList{"reset", "--json"} << TStandardOutput::FullDisk << fullDisk;
+    QTest::newRow("check, text, closed")
+        << QStringList{"check"} << TStandardOutput::Closed
+        << "lo standard output era chiuso all'avvio";
+    QTest::newRow("check, JSON, a pipe whose reader has gone")
+        << QStringList{"check", "--json"} << TStandardOutput::PipeWithoutReader
+        << "il programma che leggeva ha chiuso la pipe";
+    QTest::newRow("reset, text, open for reading only")
+        << QStringList{"reset"} << TStandardOutput::ReadOnly
+        << "lo standard output non è aperto in scrittura";
+    // The first file the program opened would take descriptor 1, and the
+    // report would land in it.
+    QTest::newRow("reset, standard input, output and error closed")
+        << QStringList{"reset"} << TStandardOutput::AllClosed << QString();
+    QTest::newRow("--help, full disk") << QStringList{"--help"} << TStandardOutput::FullDisk
+                                       << fullDisk;
+}
+
+// The work is done all the same; the status and the message say that its
+// report is missing.
+void TestCliOutput::unwritableOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(TStandardOutput, output);
+    QFETCH(QString, reason);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clinica.fdb"));
+    CreateFixtureDatabase(path, TFixtureSchema::Standard());
+    const QString lockFolder = dir.filePath(QStringLiteral("lock"));
+    QVERIFY(QDir().mkpath(lockFolder));
+    std::array<int, 2> pipe{-1, -1};
+    QCOMPARE(::pipe(pipe.data()), 0);
+    ::close(pipe[0]);
+
+    TCliStart start;
+    start.Environment.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
+    start.InChild = [output, pipeInput = pipe[1]] {
+        const auto replaceOutput = [](int descriptor) {
+            ::dup2(descriptor, STDOUT_FILENO);
+            ::close(descriptor);
+        };
+        switch (output) {
+        case TStandardOutput::FullDisk:
+            replaceOutput(::open("/dev/full", O_WRONLY));
+            break;
+        case TStandardOutput::ReadOnly:
+            replaceOutput(::open("/dev/null", O_RDONLY));
+            break;
+        case TStandardOutput::PipeWithoutReader:
+            replaceOutput(pipeInput);
+            break;
+        case TStandardOutput::AllClosed:
+            ::close(STDIN_FILENO);
+            ::close(STDERR_FILENO);
+            [[fallthrough]];
+        case TStandardOutput::Closed:
+            ::close(STDOUT_FILENO);
+        }
+    };
+    const TCliRun run = RunCli(arguments + QStringList{path}, start);
+    ::close(pipe[1]);
+
+    QCOMPARE(run.ExitCode, 74);
+    QCOMPARE(run.Error,
+             reason.isEmpty()
+                 ? QString()
+                 : QStringLiteral("setgenerator-cli: scrittura sullo standard output non "
+                                  "riuscita: %1.\n")
+                       .arg(reason));
+    const bool reset = arguments.first() == QLatin1String("reset");
+    QCOMPARE(TDatabaseChecker(path).GeneratorValues(),
+             TFixtureSchema::StandardGeneratorsUpTo(reset ? GeneratorTargetCount - 1 : -1));
+    for (QDirIterator files(lockFolder, QDir::Files); files.hasNext();) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains("Database: "), qPrintable(file.fileName()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliOutput)
