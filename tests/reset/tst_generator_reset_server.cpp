@@ -268,7 +268,7 @@ void TestGeneratorResetServer::pendingChangesOfAnotherConnection()
         const bool refused = !error.isEmpty();
         QVERIFY2(refused ? outcome != TOutcome::Reset && IsRefusal(error, readConsistency)
                          : outcome != TOutcome::Refused,
-                 qPrintable(error));
+                 refused ? qPrintable(error) : "the reset went through");
         // A refusal of target 1 leaves it alone, and ends a full run after target 0.
         TGeneratorValues expectedWhileOpen =
             TFixtureSchema::StandardGeneratorsUpTo(index == -1 ? 0 : -1);
@@ -392,7 +392,7 @@ void TestGeneratorResetServer::firebird4KeyTypes()
     const QString error = ErrorOf([&] { Reset.ResetGenerator(name, 1); });
 
     QVERIFY2(expectedError.isEmpty() ? error.isEmpty() : error.startsWith(expectedError),
-             qPrintable(error));
+             error.isEmpty() ? "the reset went through" : qPrintable(error));
     TDatabaseChecker checker(name);
     QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_clin_gen")), expectedGenerator);
     QCOMPARE(checker.OtherAttachments(), 0);
