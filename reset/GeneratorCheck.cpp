@@ -46,13 +46,6 @@ std::optional<qint64> GeneratorIncrement(const TAttachment &attachment,
     return WholeNumber(value, statement);
 }
 
-// Generators' own increments and identity columns came with Firebird 3's
-// on-disk structure; before it the catalogue has no such columns.
-bool HasFirebird3Catalogue(const TAttachment &attachment)
-{
-    return attachment.DatabaseVersion().OdsMajor >= 12;
-}
-
 // Runs one read, and keeps its first failure in the target's Error instead
 // of ending the others.
 template <typename TReadFunction> void ReadInto(TGeneratorState &state, const TReadFunction &read)
@@ -76,6 +69,11 @@ std::optional<TGeneratorStatus> TGeneratorState::Status() const
     return *Value == *Maximum ? TGeneratorStatus::Aligned : TGeneratorStatus::Ahead;
 }
 
+bool HasFirebird3Catalogue(const TDatabaseVersion &version)
+{
+    return version.OdsMajor >= 12;
+}
+
 QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
                                            const TTransaction &transaction,
                                            const TDatabaseFacts &facts,
@@ -87,7 +85,7 @@ QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
         TGeneratorState state;
         state.Index = index;
         ReadInto(state, [&] { state.Value = GeneratorValue(attachment, transaction, target); });
-        if (depth != TCheckDepth::ValuesOnly && HasFirebird3Catalogue(attachment))
+        if (depth != TCheckDepth::ValuesOnly && HasFirebird3Catalogue(attachment.DatabaseVersion()))
             ReadInto(state, [&] {
                 state.Increment = GeneratorIncrement(attachment, transaction, target);
             });
@@ -117,8 +115,8 @@ QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseN
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     try {
         const TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
-        const TDatabaseFacts facts =
-            ReadDatabaseFacts(*Attachment, transaction, HasFirebird3Catalogue(*Attachment));
+        const TDatabaseFacts facts = ReadDatabaseFacts(
+            *Attachment, transaction, HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
         QList<TGeneratorState> states = ReadGeneratorStates(*Attachment, transaction, facts,
                                                             targetIndexes, TCheckDepth::Everything);
         AbortSwitch.ThrowIfAborted();

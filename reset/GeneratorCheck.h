@@ -36,6 +36,10 @@ struct TGeneratorState {
     bool ZeroIncrement() const { return Increment == 0; }
 };
 
+// Generators' own increments and identity columns came with Firebird 3's
+// on-disk structure; before it the catalogue has no such columns.
+bool HasFirebird3Catalogue(const TDatabaseVersion &version);
+
 enum class TCheckDepth { ValuesOnly, ValuesAndIncrements, Everything };
 
 // Reads what depth asks for of each target, in the transaction given. A

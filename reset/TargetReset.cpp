@@ -82,16 +82,23 @@ std::unique_ptr<TTransaction> ReservingTransaction(const TAttachment &attachment
     }
 }
 
-std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
-                                                 std::optional<TDatabaseFacts> &facts,
-                                                 const TGeneratorTarget &target)
+// A table the catalogue does not know cannot be reserved; its read then fails
+// with the server's own words.
+bool NeedsReservation(const TDatabaseFacts &facts, int index)
 {
-    if (facts && facts->ReadConsistency)
+    return facts.ReadConsistency && facts.KeyColumns[static_cast<std::size_t>(index)];
+}
+
+std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
+                                                 std::optional<TDatabaseFacts> &facts, int index)
+{
+    const TGeneratorTarget &target = GeneratorTargets[index];
+    if (facts && NeedsReservation(*facts, index))
         return ReservingTransaction(attachment, target);
     auto transaction = std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded);
     if (!facts) {
         facts = ReadDatabaseFacts(attachment, *transaction);
-        if (facts->ReadConsistency) {
+        if (NeedsReservation(*facts, index)) {
             transaction.reset();
             return ReservingTransaction(attachment, target);
         }
@@ -115,7 +122,8 @@ void ResetTarget(const TAttachment &attachment, std::optional<TDatabaseFacts> &f
                  TTargetOutcome &outcome, bool readBefore)
 {
     const TGeneratorTarget &target = GeneratorTargets[outcome.Index];
-    const std::unique_ptr<TTransaction> transaction = GuardedTransaction(attachment, facts, target);
+    const std::unique_ptr<TTransaction> transaction =
+        GuardedTransaction(attachment, facts, outcome.Index);
     if (readBefore)
         outcome.Before = GeneratorValue(attachment, *transaction, target);
     try {

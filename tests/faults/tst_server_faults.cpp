@@ -213,7 +213,10 @@ void TestServerFaults::heldByServerWhileNamedLocally()
 
         QCOMPARE(reset.Run(FullRun, path),
                  QStringLiteral("I/O error during \"lock\" operation for file \"%1\"\n-Database "
-                                "already opened with engine instance, incompatible with current")
+                                "already opened with engine instance, incompatible with current\n"
+                                "Un altro programma ha aperto il file con un motore Firebird "
+                                "proprio: chiuderlo, oppure aprire il database tramite il server "
+                                "che lo serve (host:percorso).")
                      .arg(path));
 
         QCOMPARE(holder.GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(-1));
