@@ -23,6 +23,8 @@ private slots:
     void serverDatabasesFromStandardInput();
     void progressOnTerminal_data();
     void progressOnTerminal();
+    void threadsRefused_data();
+    void threadsRefused();
 
 private:
     QStringList Copies(const QString &folder, int count);
@@ -225,6 +227,50 @@ void TestCliManyDatabases::progressOnTerminal()
     QCOMPARE(terminal.contains(QStringLiteral("3 database: 0 in ordine, 3 con un generatore "
                                               "indietro o un incremento 0, 0 non controllati.")),
              progress);
+}
+
+void TestCliManyDatabases::threadsRefused_data()
+{
+    QTest::addColumn<int>("allowed"); // threads of the program's own that the system lets start
+    QTest::addColumn<QString>("jobs");
+    QTest::addColumn<int>("databases");
+    QTest::addColumn<int>("refused");
+
+    // The signal watcher's thread and the first worker's are refused: the
+    // calling thread does all the work.
+    QTest::newRow("no thread starts") << 0 << "4" << 5 << 2;
+    QTest::newRow("one worker of four starts") << 2 << "4" << 5 << 1;
+    // The signal watcher's and 64 workers', the most the program starts.
+    QTest::newRow("far more jobs than the maximum") << 65 << "100000" << 70 << 0;
+}
+
+// A system out of room for threads: the databases run on the threads that
+// did start, every one is reported, and the program never aborts.
+void TestCliManyDatabases::threadsRefused()
+{
+    QFETCH(int, allowed);
+    QFETCH(QString, jobs);
+    QFETCH(int, databases);
+    QFETCH(int, refused);
+    const QStringList paths = Copies(QString::fromUtf8(QTest::currentDataTag()), databases);
+    TCliStart start;
+    start.Environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SETGEN_REFUSE_THREADS));
+    start.Environment.insert(QStringLiteral("SETGEN_ALLOWED_THREADS"), QString::number(allowed));
+
+    const TCliRun run =
+        RunCli(QStringList{QStringLiteral("check"), QStringLiteral("--json"), QStringLiteral("--jobs"),
+                           jobs} +
+                   paths,
+               start);
+
+    QCOMPARE(run.Error, QStringLiteral("thread refused\n").repeated(refused));
+    QCOMPARE(run.ExitCode, 1);
+    const QJsonArray reports = DatabasesOf(run);
+    QCOMPARE(reports.size(), paths.size());
+    for (int position = 0; position < paths.size(); ++position) {
+        QCOMPARE(reports[position][QLatin1String("database")].toString(), paths[position]);
+        QVERIFY(reports[position][QLatin1String("error")].isNull());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliManyDatabases)
