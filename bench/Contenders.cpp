@@ -1,6 +1,7 @@
 #include "Contenders.h"
 
 #include "Attachment.h"
+#include "DatabaseFacts.h"
 #include "KeyValue.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -15,9 +16,11 @@ void RunFloor(const QString &databaseName)
 {
     TAttachment attachment(databaseName);
     TTransaction transaction(attachment, TTransactionKind::Guarded);
-    for (const TGeneratorTarget &target : GeneratorTargets) {
+    const TDatabaseFacts facts = ReadDatabaseFacts(attachment, transaction);
+    for (int index = 0; index < GeneratorTargetCount; ++index) {
+        const TGeneratorTarget &target = GeneratorTargets[index];
         const qint64 value =
-            GeneratorValueOf(SelectValue(attachment, transaction, target.ReadStatement), target);
+            GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, index), target);
         ExecuteStatement(attachment, transaction, target.WritePrefix + QString::number(value));
     }
     transaction.Commit();
