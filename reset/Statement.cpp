@@ -123,8 +123,7 @@ TColumnValue ColumnValue(Firebird::IMessageMetadata *metadata, const unsigned ch
             value.Text.chop(1);
         return value;
     case SQL_VARYING:
-        value.Kind = metadata->getCharSet(&status, 0) == CharSetNone ? TColumnValue::TKind::Decimal
-                                                                     : TColumnValue::TKind::Text;
+        value.Kind = TColumnValue::TKind::Text;
         value.Text =
             QString::fromUtf8(reinterpret_cast<const char *>(data) + 2, Read<quint16>(data));
         return value;
@@ -198,7 +197,11 @@ TColumnValue SelectValueAs(const TAttachment &attachment, const TTransaction &tr
     attachment.Handle()->execute(&status, transaction.Handle(), 0, statement.toUtf8().constData(),
                                  attachment.Dialect(), nullptr, nullptr, output.get(),
                                  message.data());
-    return ColumnValue(output.get(), message.data());
+    TColumnValue value = ColumnValue(output.get(), message.data());
+    // The text is the server's writing of a number, not a text of the table.
+    if (form == TWantedForm::Decimal && value.Kind == TColumnValue::TKind::Text)
+        value.Kind = TColumnValue::TKind::Decimal;
+    return value;
 }
 
 QList<std::optional<qint64>> SelectIntegers(const TAttachment &attachment,
