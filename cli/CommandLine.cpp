@@ -1,9 +1,11 @@
 #include "CommandLine.h"
 
 #include "DatabaseList.h"
+#include "DatabaseRunner.h"
 #include "Error.h"
 #include "ExitStatus.h"
-#include "GeneratorTargets.h"
+#include "Login.h"
+#include "TargetNames.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,32 +21,15 @@ QString Description()
         "  check  mostra per ogni tabella il valore del generatore, il suo incremento e la chiave\n"
         "         più alta della tabella, senza modificare nulla\n"
         "  reset  imposta ogni generatore alla chiave più alta della sua tabella, come \"Avvia\n"
-        "         Tutti\" (o, con --table, come \"Avvia singolo\")\n"
+        "         Tutti\" (o, con --table, solo per le tabelle indicate)\n"
         "\n"
         "DATABASE è un percorso, o host/porta:percorso per un database su un server.\n"
+        "L'accesso è quello di --user e --password-file, o delle variabili ISC_USER e\n"
+        "ISC_PASSWORD; senza, quello predefinito del programma.\n"
         "\n"
         "Stato di uscita: 0 tutto in ordine; 1 check ha trovato un generatore indietro o un\n"
-        "incremento 0; 2 un database non è stato controllato o reimpostato; 64 comando errato.");
-}
-
-QString TargetList()
-{
-    QStringList names;
-    for (const TGeneratorTarget &target : GeneratorTargets)
-        names << QStringLiteral("%1 (%2)").arg(target.Caption, target.TableName);
-    return names.join(QStringLiteral(", "));
-}
-
-// A caption or a table name, in any letter case.
-std::optional<int> TargetNamed(const QString &name)
-{
-    for (int index = 0; index < GeneratorTargetCount; ++index) {
-        const TGeneratorTarget &target = GeneratorTargets[index];
-        if (name.compare(target.Caption, Qt::CaseInsensitive) == 0 ||
-            name.compare(target.TableName, Qt::CaseInsensitive) == 0)
-            return index;
-    }
-    return std::nullopt;
+        "incremento 0; 2 un database non è stato controllato o reimpostato; 64 comando errato;\n"
+        "74 il resoconto non è stato scritto per intero; 128+N interrotto dal segnale N.");
 }
 
 TParsedCommandLine UsageError(const QString &message)
@@ -64,7 +49,8 @@ struct TOptions {
                             QStringLiteral("Scrive il risultato come un unico documento JSON.")};
     QCommandLineOption Jobs{QStringLiteral("jobs"),
                             QStringLiteral("Lavora su fino a N database alla volta, ognuno con la "
-                                           "sua connessione (se manca: 1)."),
+                                           "sua connessione (se manca: 1; al massimo %1).")
+                                .arg(TDatabaseRunner::MaxJobs),
                             QStringLiteral("N"), QStringLiteral("1")};
     QCommandLineOption From{QStringLiteral("from"),
                             QStringLiteral("Legge i database da FILE, uno per riga; con - li "
@@ -74,9 +60,24 @@ struct TOptions {
                              QStringLiteral("Solo con reset: reimposta soltanto la tabella NOME, "
                                             "data con la voce della finestra (Contabilità) o con "
                                             "il nome della tabella (contab), senza distinguere "
-                                            "maiuscole e minuscole."),
+                                            "maiuscole e minuscole. Ripetuta, reimposta le "
+                                            "tabelle nell'ordine dato."),
                              QStringLiteral("NOME")};
+    QCommandLineOption User{QStringLiteral("user"),
+                            QStringLiteral("Accede ai database come utente NOME, con la password "
+                                           "di --password-file o di ISC_PASSWORD."),
+                            QStringLiteral("NOME")};
+    QCommandLineOption PasswordFile{
+        QStringLiteral("password-file"),
+        QStringLiteral("Legge la password dalla prima riga di FILE, che solo il proprietario "
+                       "deve poter leggere."),
+        QStringLiteral("FILE")};
 };
+
+std::optional<QString> ValueOf(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    return parser.isSet(option) ? std::optional(parser.value(option)) : std::nullopt;
+}
 
 } // namespace
 
@@ -85,8 +86,8 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
     const TOptions options;
     QCommandLineParser parser;
     parser.setApplicationDescription(Description());
-    parser.addOptions(
-        {options.Help, options.Version, options.Json, options.Jobs, options.From, options.Table});
+    parser.addOptions({options.Help, options.Version, options.Json, options.Jobs, options.From,
+                       options.Table, options.User, options.PasswordFile});
     parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("check oppure reset."),
                                  QStringLiteral("check|reset"));
     parser.addPositionalArgument(QStringLiteral("database"),
@@ -124,17 +125,16 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
                                          "\"%1\".")
                               .arg(parser.value(options.Jobs)));
 
-    if (parser.isSet(options.Table)) {
-        if (commandLine.Command != TCommand::Reset)
-            return UsageError(QStringLiteral("--table si usa solo con reset."));
-        commandLine.TargetIndex = TargetNamed(parser.value(options.Table));
-        if (!commandLine.TargetIndex)
-            return UsageError(QStringLiteral("Tabella sconosciuta \"%1\"; le tabelle sono: %2.")
-                                  .arg(parser.value(options.Table), TargetList()));
-    }
+    if (parser.isSet(options.Table) && commandLine.Command != TCommand::Reset)
+        return UsageError(QStringLiteral("--table si usa solo con reset."));
 
     commandLine.Databases = positional;
     try {
+        commandLine.Targets = parser.isSet(options.Table)
+                                  ? TargetsNamed(parser.values(options.Table))
+                                  : AllTargets();
+        commandLine.Login =
+            LoginFrom(ValueOf(parser, options.User), ValueOf(parser, options.PasswordFile));
         for (const QString &fileName : parser.values(options.From))
             commandLine.Databases << ReadDatabaseList(fileName);
     } catch (const TError &error) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Attachment.h"
 #include "DatabaseReport.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,10 @@ struct TCommandLine {
     TCommand Command = TCommand::Check;
     bool Json = false;
     int Jobs = 1;
-    std::optional<int> TargetIndex; // reset --table: that target alone
+    // The targets a reset resets, in this order: those that --table names,
+    // else all seven.
+    QList<int> Targets;
+    TLogin Login;
     QStringList Databases;
 };
 

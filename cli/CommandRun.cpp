@@ -22,9 +22,9 @@ namespace
 TTaskMaker TaskMaker(const TCommandLine &commandLine)
 {
     if (commandLine.Command == TCommand::Check)
-        return [] { return std::make_unique<TCheckTask>(); };
-    return [targetIndex = commandLine.TargetIndex] {
-        return std::make_unique<TResetTask>(targetIndex);
+        return [&login = commandLine.Login] { return std::make_unique<TCheckTask>(login); };
+    return [&targets = commandLine.Targets, &login = commandLine.Login] {
+        return std::make_unique<TResetTask>(targets, login);
     };
 }
 

@@ -9,8 +9,11 @@
 
 enum class TCommand { Check, Reset };
 
-// One target of one database. For a check, State holds what was found; for a
-// reset, what was found before it, and After the generator's value after it.
+// One target of one database; a value not known is empty. For a check,
+// State holds what was found. For a reset, State.Value is the generator's
+// value read just before the write, State.Maximum the value the reset read
+// and wrote, State.Error why the target was not reset, and After the value
+// of a write that was committed.
 struct TTargetReport {
     TGeneratorState State;
     std::optional<qint64> After;
@@ -18,6 +21,6 @@ struct TTargetReport {
 
 struct TDatabaseReport {
     QString Database;
-    QString Error; // empty when the database was checked or reset in full
+    QString Error; // the first failure, or empty when the database was checked or reset in full
     QList<TTargetReport> Targets;
 };

@@ -1,26 +1,34 @@
 #include "DatabaseTasks.h"
 
 #include "Error.h"
+#include "TargetNames.h"
 
 namespace
 {
 
-QList<int> AllTargets()
+// The first target that failed, led by its caption.
+QString FirstTargetError(const QList<TTargetReport> &targets)
 {
-    QList<int> indexes;
-    for (int index = 0; index < GeneratorTargetCount; ++index)
-        indexes << index;
-    return indexes;
+    for (const TTargetReport &target : targets)
+        if (!target.State.Error.isEmpty())
+            return GeneratorTargets[target.State.Index].Caption + QStringLiteral(": ") +
+                   target.State.Error;
+    return {};
 }
 
-// One line for each target that could not be read, led by its caption.
-QString TargetErrors(const QList<TGeneratorState> &states)
+// A target keeps the increment read before the run; its other values are
+// those of its own reset, and none when the run ended before it.
+TTargetReport ResetTargetReport(const TGeneratorState &found, const TTargetOutcome *outcome)
 {
-    QStringList errors;
-    for (const TGeneratorState &state : states)
-        if (!state.Error.isEmpty())
-            errors << GeneratorTargets[state.Index].Caption + QStringLiteral(": ") + state.Error;
-    return errors.join(QLatin1Char('\n'));
+    TGeneratorState state;
+    state.Index = found.Index;
+    state.Increment = found.Increment;
+    if (!outcome)
+        return {state, std::nullopt};
+    state.Value = outcome->Before;
+    state.Maximum = outcome->Maximum;
+    state.Error = outcome->Error;
+    return {state, outcome->Committed ? outcome->Maximum : std::nullopt};
 }
 
 } // namespace
@@ -29,41 +37,26 @@ TDatabaseReport TCheckTask::Run(const QString &databaseName)
 {
     TDatabaseReport report{databaseName, {}, {}};
     try {
-        const QList<TGeneratorState> states = Check.CheckGenerators(databaseName, AllTargets());
-        for (const TGeneratorState &state : states)
+        for (const TGeneratorState &state : Check.CheckGenerators(databaseName, AllTargets()))
             report.Targets << TTargetReport{state, std::nullopt};
-        report.Error = TargetErrors(states);
+        report.Error = FirstTargetError(report.Targets);
     } catch (const TError &error) {
         report.Error = error.Message();
     }
     return report;
 }
 
-void TResetTask::Abort() noexcept
-{
-    GeneratorReset.Abort();
-}
-
 TDatabaseReport TResetTask::Run(const QString &databaseName)
 {
     TDatabaseReport report{databaseName, {}, {}};
-    const QList<int> targets = TargetIndex ? QList<int>{*TargetIndex} : AllTargets();
     try {
-        const TResetReport reset = GeneratorReset.ResetOnOneAttachment(databaseName, targets);
-        for (qsizetype position = 0; position < reset.Found.size(); ++position) {
-            TGeneratorState state = reset.Found[position];
-            std::optional<qint64> after;
-            if (position < reset.Outcomes.size()) {
-                const TTargetOutcome &outcome = reset.Outcomes[position];
-                state.Value = outcome.Before ? outcome.Before : state.Value;
-                state.Maximum = outcome.Maximum;
-                if (outcome.Committed)
-                    after = outcome.Maximum;
-                if (report.Error.isEmpty() && !outcome.Error.isEmpty())
-                    report.Error = outcome.Error;
-            }
-            report.Targets << TTargetReport{state, after};
-        }
+        const TResetReport reset = GeneratorReset.ResetOnOneAttachment(databaseName, Targets);
+        for (qsizetype position = 0; position < reset.Found.size(); ++position)
+            report.Targets << ResetTargetReport(reset.Found[position],
+                                                position < reset.Outcomes.size()
+                                                    ? &reset.Outcomes[position]
+                                                    : nullptr);
+        report.Error = FirstTargetError(report.Targets);
     } catch (const TError &error) {
         report.Error = error.Message();
     }

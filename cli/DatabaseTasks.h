@@ -4,12 +4,11 @@
 #include "GeneratorCheck.h"
 #include "GeneratorReset.h"
 
-#include <optional>
-
 // Reads all seven targets of a database without writing anything.
 class TCheckTask : public TDatabaseTask
 {
 public:
+    explicit TCheckTask(const TLogin &login) : Check(login) {}
     TDatabaseReport Run(const QString &databaseName) override;
     void Abort() noexcept override { Check.Abort(); }
 
@@ -17,16 +16,19 @@ private:
     TGeneratorCheck Check;
 };
 
-// Resets the generators of a database on one attachment.
+// Resets the generators of a database on one attachment, in the order of
+// the targets given; the first error ends the run.
 class TResetTask : public TDatabaseTask
 {
 public:
-    // Without a target index it resets all seven, as "Avvia Tutti" does.
-    explicit TResetTask(std::optional<int> targetIndex) : TargetIndex(targetIndex) {}
+    TResetTask(QList<int> targets, const TLogin &login)
+        : Targets(std::move(targets)), GeneratorReset(login)
+    {
+    }
     TDatabaseReport Run(const QString &databaseName) override;
-    void Abort() noexcept override;
+    void Abort() noexcept override { GeneratorReset.Abort(); }
 
 private:
-    const std::optional<int> TargetIndex;
+    const QList<int> Targets;
     TGeneratorReset GeneratorReset;
 };

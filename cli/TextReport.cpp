@@ -89,6 +89,13 @@ QString CheckTable(const TDatabaseReport &report)
                  rows);
 }
 
+QString ResetOutcome(const TTargetReport &target)
+{
+    if (target.After)
+        return QStringLiteral("reimpostato");
+    return target.State.Error.isEmpty() ? QStringLiteral("non eseguito") : QStringLiteral("errore");
+}
+
 QString ResetTable(const TDatabaseReport &report)
 {
     QList<QStringList> rows;
@@ -96,7 +103,7 @@ QString ResetTable(const TDatabaseReport &report)
         const TGeneratorState &state = target.State;
         rows << TargetCells(GeneratorTargets[state.Index]) +
                     QStringList{Number(state.Increment), Number(state.Maximum), Number(state.Value),
-                                Number(target.After)};
+                                Number(target.After), ResetOutcome(target)};
     }
     return Table({{QStringLiteral("Tabella"), false},
                   {QStringLiteral("Nome tabella"), false},
@@ -105,7 +112,8 @@ QString ResetTable(const TDatabaseReport &report)
                   {QStringLiteral("Incremento"), true},
                   {QStringLiteral("Massimo"), true},
                   {QStringLiteral("Prima"), true},
-                  {QStringLiteral("Dopo"), true}},
+                  {QStringLiteral("Dopo"), true},
+                  {QStringLiteral("Esito"), false}},
                  rows);
 }
 
