@@ -85,21 +85,21 @@ void TestCliOutput::textTable_data()
     QTest::newRow("reset") << "reset"
                            << "Database: %1\n"
                               "Tabella      Nome tabella  Chiave          Generatore      "
-                              "Incremento  Massimo  Prima  Dopo\n"
+                              "Incremento  Massimo  Prima  Dopo  Esito\n"
                               "Anagrafica   ANAGRAFICA    CODICE_CLIENTE  cod_an_gen               "
-                              "1      100      7   100\n"
+                              "1      100      7   100  reimpostato\n"
                               "Clinica      clinica       autoid          cod_clin_gen             "
-                              "1      201      7   201\n"
+                              "1      201      7   201  reimpostato\n"
                               "SClinica     sclinica      simb_id         SIMB_ID_GEN              "
-                              "1      302      7   302\n"
+                              "1      302      7   302  reimpostato\n"
                               "Contabilità  contab        autoid          cod_contab_gen           "
-                              "1      403      7   403\n"
+                              "1      403      7   403  reimpostato\n"
                               "Note         note          id_note         cod_id_note              "
-                              "1      504      7   504\n"
+                              "1      504      7   504  reimpostato\n"
                               "Immagini     immagini      autoid          img_id_gen               "
-                              "1      605      7   605\n"
+                              "1      605      7   605  reimpostato\n"
                               "Documenti    documenti     iddoc           doc_id_gen               "
-                              "1      706      7   706\n"
+                              "1      706      7   706  reimpostato\n"
                               "Operazione effettuata con successo\n";
 }
 
@@ -153,16 +153,19 @@ void TestCliOutput::jsonAgreesWithIsql()
     QCOMPARE(reset.ExitCode, 0);
     const QStringList after = IsqlTargets(path);
     const QStringList resetRows =
-        PythonJson(reset.Out, QStringLiteral("for t in document['databases'][0]['targets']:\n"
+        PythonJson(reset.Out, QStringLiteral("print(document['interrupted'])\n"
+                                             "for t in document['databases'][0]['targets']:\n"
                                              "    print(t['generator'], t['before'], t['after'], "
-                                             "t['increment'], t['maximum'])\n"));
-    QCOMPARE(resetRows.size(), GeneratorTargetCount);
+                                             "t['increment'], t['maximum'], t['error'])\n"));
+    QCOMPARE(resetRows.size(), 1 + GeneratorTargetCount);
+    QCOMPARE(resetRows[0], "False");
     for (int index = 0; index < GeneratorTargetCount; ++index) {
         QCOMPARE(Field(after[index], 1), Field(before[index], 3));
-        QCOMPARE(resetRows[index], QStringList({Field(before[index], 0), Field(before[index], 1),
-                                                Field(after[index], 1), Field(before[index], 2),
-                                                Field(before[index], 3)})
-                                       .join(QLatin1Char(' ')));
+        QCOMPARE(resetRows[1 + index],
+                 QStringList({Field(before[index], 0), Field(before[index], 1),
+                              Field(after[index], 1), Field(before[index], 2),
+                              Field(before[index], 3), QStringLiteral("None")})
+                     .join(QLatin1Char(' ')));
     }
     QCOMPARE(Field(after[0], 1), "9007199254740993");
     QCOMPARE(Field(after[1], 1), "9007199254740995");
