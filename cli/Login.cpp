@@ -67,8 +67,11 @@ TLogin LoginFrom(const std::optional<QString> &userName, const std::optional<QSt
     const QString user = userName ? *userName : qEnvironmentVariable("ISC_USER");
     const QString password =
         passwordFile ? PasswordIn(*passwordFile) : qEnvironmentVariable("ISC_PASSWORD");
-    if (user.isEmpty() && password.isEmpty())
-        return TLogin{.Origin = QStringLiteral("accesso predefinito del programma")};
+    if (user.isEmpty() && password.isEmpty()) {
+        TLogin fixed;
+        fixed.Origin = QStringLiteral("accesso predefinito del programma");
+        return fixed;
+    }
     if (password.isEmpty())
         throw TError(QStringLiteral("Manca la password per l'utente %1 (%2): indicarla con "
                                     "--password-file o con la variabile ISC_PASSWORD.")

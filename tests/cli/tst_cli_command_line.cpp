@@ -1,6 +1,12 @@
 #include "CliTestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // What the program answers before it touches any database: usage errors on
 // standard error with status 64, --help and --version on standard output
@@ -14,7 +20,25 @@ private slots:
     void usageErrors();
     void informationOnStandardOutput_data();
     void informationOnStandardOutput();
+    void unreadableStandardInput_data();
+    void unreadableStandardInput();
+    void halfOrUnsafeLogin_data();
+    void halfOrUnsafeLogin();
 };
+
+namespace
+{
+
+void CompareUsageError(const TCliRun &run, const QString &message)
+{
+    QCOMPARE(run.ExitCode, 64);
+    QCOMPARE(run.Out, QString());
+    QCOMPARE(run.Error, QStringLiteral("setgenerator-cli: %1\n"
+                                       "Per le istruzioni: setgenerator-cli --help\n")
+                            .arg(message));
+}
+
+} // namespace
 
 void TestCliCommandLine::usageErrors_data()
 {
@@ -48,13 +72,7 @@ void TestCliCommandLine::usageErrors()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
 
-    const TCliRun run = RunCli(arguments);
-
-    QCOMPARE(run.ExitCode, 64);
-    QCOMPARE(run.Out, QString());
-    QCOMPARE(run.Error, QStringLiteral("setgenerator-cli: %1\n"
-                                       "Per le istruzioni: setgenerator-cli --help\n")
-                            .arg(message));
+    CompareUsageError(RunCli(arguments), message);
 }
 
 void TestCliCommandLine::informationOnStandardOutput_data()
@@ -82,6 +100,116 @@ void TestCliCommandLine::informationOnStandardOutput()
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Out.startsWith(start), qPrintable(run.Out));
     QCOMPARE(run.Error, QString());
+}
+
+enum class TStandardInput { Closed, Folder, WriteOnly };
+Q_DECLARE_METATYPE(TStandardInput)
+
+void TestCliCommandLine::unreadableStandardInput_data()
+{
+    QTest::addColumn<TStandardInput>("input");
+    QTest::addColumn<QString>("message");
+
+    // Read as it is, it would be an empty list.
+    QTest::newRow("closed") << TStandardInput::Closed
+                            << "Lo standard input è chiuso: non c'è un elenco di database da "
+                               "leggere con --from -.";
+    const QString unreadable = QStringLiteral(
+        "Impossibile leggere l'elenco dei database dallo standard input (--from -).");
+    QTest::newRow("a folder") << TStandardInput::Folder << unreadable;
+    QTest::newRow("open for writing only") << TStandardInput::WriteOnly << unreadable;
+}
+
+void TestCliCommandLine::unreadableStandardInput()
+{
+    QFETCH(TStandardInput, input);
+    QFETCH(QString, message);
+    TCliStart start;
+    start.InChild = [input] {
+        ::close(STDIN_FILENO);
+        // open() takes the lowest free descriptor: standard input's.
+        if (input == TStandardInput::Folder)
+            ::open("/", O_RDONLY | O_DIRECTORY);
+        else if (input == TStandardInput::WriteOnly)
+            ::open("/dev/null", O_WRONLY);
+    };
+
+    CompareUsageError(
+        RunCli({QStringLiteral("reset"), QStringLiteral("--from"), QStringLiteral("-")}, start),
+        message);
+}
+
+void TestCliCommandLine::halfOrUnsafeLogin_data()
+{
+    QTest::addColumn<QStringList>("options");     // FILE stands for the password file's path
+    QTest::addColumn<QStringList>("environment"); // NAME=value
+    QTest::addColumn<QByteArray>("passwordFile");
+    QTest::addColumn<int>("passwordFileMode");
+    QTest::addColumn<QString>("message");
+
+    const QString readableByOthers = QStringLiteral(
+        "Il file FILE con la password è leggibile dal gruppo o da altri utenti: renderlo "
+        "leggibile solo al proprietario, con chmod 600 FILE.");
+    QTest::newRow("password file readable by the group")
+        << QStringList{"--user", "sysdba", "--password-file", "FILE"} << QStringList()
+        << QByteArray("segreta\n") << 0640 << readableByOthers;
+    QTest::newRow("password file readable by all")
+        << QStringList{"--user", "sysdba", "--password-file", "FILE"} << QStringList()
+        << QByteArray("segreta\n") << 0604 << readableByOthers;
+    QTest::newRow("no password file")
+        << QStringList{"--user", "sysdba", "--password-file", "/nonexistent/password"}
+        << QStringList() << QByteArray() << 0600 << "Il file /nonexistent/password non esiste.";
+    QTest::newRow("password on the second line")
+        << QStringList{"--user", "sysdba", "--password-file", "FILE"} << QStringList()
+        << QByteArray("\nsegreta\n") << 0600
+        << "La prima riga del file FILE è vuota: deve contenere la password.";
+    QTest::newRow("--user without a password")
+        << QStringList{"--user", "mario"} << QStringList() << QByteArray() << 0600
+        << "Manca la password per l'utente mario (da --user): indicarla con --password-file o "
+           "con la variabile ISC_PASSWORD.";
+    QTest::newRow("ISC_USER without a password")
+        << QStringList() << QStringList{"ISC_USER=mario"} << QByteArray() << 0600
+        << "Manca la password per l'utente mario (dalla variabile ISC_USER): indicarla con "
+           "--password-file o con la variabile ISC_PASSWORD.";
+    QTest::newRow("ISC_PASSWORD without a user")
+        << QStringList() << QStringList{"ISC_PASSWORD=segreta"} << QByteArray() << 0600
+        << "C'è la password (dalla variabile ISC_PASSWORD) ma manca il nome utente: indicarlo "
+           "con --user o con la variabile ISC_USER.";
+    QTest::newRow("--password-file without a user")
+        << QStringList{"--password-file", "FILE"} << QStringList() << QByteArray("segreta\n")
+        << 0600
+        << "C'è la password (da --password-file) ma manca il nome utente: indicarlo con --user "
+           "o con la variabile ISC_USER.";
+    QTest::newRow("empty --user") << QStringList{"--user", "", "--password-file", "FILE"}
+                                  << QStringList() << QByteArray("segreta\n") << 0600
+                                  << "--user vuole un nome utente.";
+}
+
+// The password itself never appears in a message.
+void TestCliCommandLine::halfOrUnsafeLogin()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, passwordFile);
+    QFETCH(int, passwordFileMode);
+    QFETCH(QString, message);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("password"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(passwordFile);
+    file.close();
+    QCOMPARE(::chmod(qPrintable(path), static_cast<mode_t>(passwordFileMode)), 0);
+    TCliStart start;
+    start.Environment.remove(QStringLiteral("ISC_USER"));
+    start.Environment.remove(QStringLiteral("ISC_PASSWORD"));
+    for (const QString &variable : environment)
+        start.Environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                                 variable.section(QLatin1Char('='), 1));
+    options.replaceInStrings(QStringLiteral("FILE"), path);
+
+    CompareUsageError(RunCli(QStringList{QStringLiteral("check")} + options << "a.fdb", start),
+                      QString(message).replace(QStringLiteral("FILE"), path));
 }
 
 QTEST_GUILESS_MAIN(TestCliCommandLine)

@@ -1,0 +1,106 @@
+#include "CliTestSupport.h"
+#include "FixtureDatabase.h"
+#include "TestServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The login, taken as Firebird's own tools take it, against a server whose
+// SYSDBA password is not the program's fixed one: a login that works, and a
+// refused one that says which user was tried and where the login came from.
+class TestCliLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void login_data();
+    void login();
+
+private:
+    TTestServer Server{QStringLiteral("fb3"), "SETGEN_LOGIN_SERVER_DIR",
+                       QStringLiteral("altra-parola")};
+    QTemporaryDir Dir;
+    QString Database;
+};
+
+void TestCliLogin::initTestCase()
+{
+    QVERIFY2(Server.IsRunning(), "the test server is not running");
+    QVERIFY(Dir.isValid());
+    Database = Server.NewDatabase(TFixtureSchema::Standard());
+}
+
+void TestCliLogin::login_data()
+{
+    QTest::addColumn<QStringList>("options");     // PASSWORD_FILE stands for the file's path
+    QTest::addColumn<QStringList>("environment"); // NAME=value
+    QTest::addColumn<QByteArray>("passwordFile");
+    QTest::addColumn<QString>("refusal"); // empty: the login works
+
+    QTest::newRow("ISC_USER and ISC_PASSWORD")
+        << QStringList() << QStringList{"ISC_USER=SYSDBA", "ISC_PASSWORD=altra-parola"}
+        << QByteArray() << QString();
+    QTest::newRow("--user and --password-file, its first line only")
+        << QStringList{"--user", "sysdba", "--password-file", "PASSWORD_FILE"} << QStringList()
+        << QByteArray("altra-parola\r\nnot this line\n") << QString();
+    QTest::newRow("--user before ISC_USER")
+        << QStringList{"--user", "sysdba"}
+        << QStringList{"ISC_USER=mario", "ISC_PASSWORD=altra-parola"} << QByteArray()
+        << QString();
+    QTest::newRow("the program's own login")
+        << QStringList() << QStringList() << QByteArray()
+        << "utente sysdba (accesso predefinito del programma)";
+    QTest::newRow("ISC_USER and ISC_PASSWORD, wrong password")
+        << QStringList() << QStringList{"ISC_USER=SYSDBA", "ISC_PASSWORD=vobrexilt"}
+        << QByteArray() << "utente SYSDBA (dalle variabili ISC_USER e ISC_PASSWORD)";
+    QTest::newRow("--user and --password-file, unknown user")
+        << QStringList{"--user", "mario", "--password-file", "PASSWORD_FILE"} << QStringList()
+        << QByteArray("altra-parola\n") << "utente mario (da --user e --password-file)";
+    QTest::newRow("--user and ISC_PASSWORD")
+        << QStringList{"--user", "mario"} << QStringList{"ISC_PASSWORD=altra-parola"}
+        << QByteArray() << "utente mario (da --user e dalla variabile ISC_PASSWORD)";
+    QTest::newRow("ISC_USER and --password-file")
+        << QStringList{"--password-file", "PASSWORD_FILE"} << QStringList{"ISC_USER=mario"}
+        << QByteArray("altra-parola") << "utente mario (dalla variabile ISC_USER e da --password-file)";
+}
+
+void TestCliLogin::login()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, passwordFile);
+    QFETCH(QString, refusal);
+    const QString passwordPath = Dir.filePath(QStringLiteral("password"));
+    QFile file(passwordPath);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    file.write(passwordFile);
+    file.close();
+    TCliStart start;
+    start.Environment.remove(QStringLiteral("ISC_USER"));
+    start.Environment.remove(QStringLiteral("ISC_PASSWORD"));
+    for (const QString &variable : environment)
+        start.Environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                                 variable.section(QLatin1Char('='), 1));
+    options.replaceInStrings(QStringLiteral("PASSWORD_FILE"), passwordPath);
+
+    const TCliRun run = RunCli(QStringList{QStringLiteral("check")} + options << Database, start);
+
+    QCOMPARE(run.Error, QString());
+    if (refusal.isEmpty()) {
+        QCOMPARE(run.ExitCode, 1); // the fixture's generators are behind
+        return;
+    }
+    QCOMPARE(run.ExitCode, 2);
+    QCOMPARE(run.Out, QStringLiteral("Database: %1\n"
+                                     "Errore: Your user name and password are not defined. Ask "
+                                     "your database administrator to set up a Firebird login.\n"
+                                     "        Accesso tentato come %2.\n")
+                          .arg(Database, refusal));
+    QVERIFY(!run.Out.contains(QStringLiteral("altra-parola")));
+}
+
+QTEST_GUILESS_MAIN(TestCliLogin)
+#include "tst_cli_login.moc"
