@@ -181,15 +181,17 @@ void TestCliCheck::unreadableTarget_data()
 }
 
 // The check goes on past a target it cannot read, and says why for that
-// target; the database then counts as not checked.
+// target; the database then counts as not checked, and its error is the
+// first target's. Immagini's table, emptied, is unreadable too.
 void TestCliCheck::unreadableTarget()
 {
     QFETCH(QString, change);
     QFETCH(bool, valueRead);
     QFETCH(QString, error);
     constexpr int note = 4;
+    constexpr int immagini = 5;
     const QString path = NewDatabase();
-    Isql(path, change + QStringLiteral("commit;\n"));
+    Isql(path, change + QStringLiteral("drop table immagini;\ncommit;\n"));
 
     const TCliRun json = RunCli({QStringLiteral("check"), QStringLiteral("--json"), path});
     const TCliRun text = RunCli({QStringLiteral("check"), path});
@@ -203,9 +205,15 @@ void TestCliCheck::unreadableTarget()
     QCOMPARE(targets.size(), GeneratorTargetCount);
     QVERIFY(targets[note][QLatin1String("status")].isNull());
     QCOMPARE(targets[note][QLatin1String("value")].isNull(), !valueRead);
+    QCOMPARE(targets[note][QLatin1String("error")].toString(), error);
+    QVERIFY(targets[immagini][QLatin1String("status")].isNull());
+    QVERIFY(targets[immagini][QLatin1String("error")].toString().contains(
+        QStringLiteral("-IMMAGINI\n")));
     for (int index = 0; index < GeneratorTargetCount; ++index)
-        if (index != note)
+        if (index != note && index != immagini) {
             QCOMPARE(targets[index][QLatin1String("status")].toString(), "behind");
+            QVERIFY(targets[index][QLatin1String("error")].isNull());
+        }
 
     QCOMPARE(TextStatuses(text)[note], "errore");
     QVERIFY2(
