@@ -32,12 +32,14 @@ TAbortableAttachment::~TAbortableAttachment()
 }
 
 void TAbortableAttachment::Attach(const QString &databaseName, const TLogin &login,
-                                  std::optional<TDatabaseVersion> knownVersion)
+                                  std::optional<TDatabaseVersion> knownVersion,
+                                  const QString &knownAuthPlugin)
 {
     Switch.ThrowIfAborted();
     std::unique_ptr<TAttachment> attachment;
     try {
-        attachment = std::make_unique<TAttachment>(databaseName, login, knownVersion);
+        attachment =
+            std::make_unique<TAttachment>(databaseName, login, knownVersion, knownAuthPlugin);
     } catch (const TError &) {
         Switch.ThrowIfAborted();
         throw;

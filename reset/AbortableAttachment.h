@@ -43,8 +43,10 @@ public:
     TAbortableAttachment(const TAbortableAttachment &) = delete;
     TAbortableAttachment &operator=(const TAbortableAttachment &) = delete;
 
+    // As TAttachment's constructor.
     void Attach(const QString &databaseName, const TLogin &login = {},
-                std::optional<TDatabaseVersion> knownVersion = std::nullopt);
+                std::optional<TDatabaseVersion> knownVersion = std::nullopt,
+                const QString &knownAuthPlugin = {});
     // Detaches, if attached; the attachment stays where Abort() reaches it
     // until it has detached, since a server can stop answering then too.
     void Release() noexcept;

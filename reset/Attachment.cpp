@@ -18,7 +18,8 @@ struct TDisposer {
     void operator()(Firebird::IXpbBuilder *builder) const { builder->dispose(); }
 };
 
-std::unique_ptr<Firebird::IXpbBuilder, TDisposer> ParameterBlock(const TLogin &login)
+std::unique_ptr<Firebird::IXpbBuilder, TDisposer> ParameterBlock(const TLogin &login,
+                                                                 const QString &authPlugin)
 {
     TClientStatus status;
     std::unique_ptr<Firebird::IXpbBuilder, TDisposer> dpb(
@@ -28,6 +29,14 @@ std::unique_ptr<Firebird::IXpbBuilder, TDisposer> ParameterBlock(const TLogin &l
     dpb->insertString(&status, isc_dpb_password, login.Password.toUtf8().constData());
     dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
     dpb->insertInt(&status, isc_dpb_connect_timeout, ConnectTimeoutSeconds);
+    if (!authPlugin.isEmpty()) {
+        QStringList plugins{QStringLiteral("Srp"), QStringLiteral("Srp256"),
+                            QStringLiteral("Legacy_Auth")};
+        plugins.removeAll(authPlugin);
+        plugins.prepend(authPlugin);
+        dpb->insertString(&status, isc_dpb_auth_plugin_list,
+                          plugins.join(QStringLiteral(", ")).toUtf8().constData());
+    }
     return dpb;
 }
 
@@ -114,9 +123,10 @@ bool NamesDatabaseOnServer(const QString &databaseName)
 }
 
 TAttachment::TAttachment(const QString &databaseName, const TLogin &login,
-                         std::optional<TDatabaseVersion> knownVersion)
+                         std::optional<TDatabaseVersion> knownVersion,
+                         const QString &knownAuthPlugin)
 {
-    const auto dpb = ParameterBlock(login);
+    const auto dpb = ParameterBlock(login, knownAuthPlugin);
     TClientStatus status;
     QElapsedTimer timer;
     timer.start();

@@ -33,6 +33,21 @@ enum : int {
 // MON$ISOLATION_MODE of a read committed transaction run in read consistency.
 constexpr qint64 ReadConsistencyMode = 4;
 
+// Firebird's own login plugins, numbered for the query that names the one
+// this attachment used: the query's message holds only numbers.
+const QStringList AuthPlugins{QStringLiteral("Srp"), QStringLiteral("Srp256"),
+                              QStringLiteral("Legacy_Auth")};
+
+QString AuthPluginQuery()
+{
+    QString cases;
+    for (qsizetype number = 0; number < AuthPlugins.size(); ++number)
+        cases += QStringLiteral(" when '%1' then %2").arg(AuthPlugins[number]).arg(number);
+    return QStringLiteral("(select case trim(mon$auth_method)%1 end from mon$attachments "
+                          "where mon$attachment_id = current_connection)")
+        .arg(cases);
+}
+
 QString TypeName(int fieldType)
 {
     switch (fieldType) {
@@ -109,7 +124,8 @@ TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransacti
     QStringList columns{mayRunReadConsistency
                             ? QStringLiteral("(select mon$isolation_mode from mon$transactions "
                                              "where mon$transaction_id = current_transaction)")
-                            : QStringLiteral("0")};
+                            : QStringLiteral("0"),
+                        mayRunReadConsistency ? AuthPluginQuery() : QStringLiteral("null")};
     for (const TGeneratorTarget &target : GeneratorTargets) {
         columns << KeyColumnQuery(target, QStringLiteral("f.rdb$field_type"))
                 << KeyColumnQuery(target, QStringLiteral("f.rdb$field_scale"));
@@ -123,9 +139,11 @@ TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransacti
 
     TDatabaseFacts facts;
     facts.ReadConsistency = values[0] == ReadConsistencyMode;
+    if (values[1])
+        facts.AuthPlugin = AuthPlugins.value(static_cast<qsizetype>(*values[1]));
     const int perTarget = withIdentity ? 3 : 2;
     for (int index = 0; index < GeneratorTargetCount; ++index) {
-        const qsizetype first = 1 + qsizetype{index} * perTarget;
+        const qsizetype first = 2 + qsizetype{index} * perTarget;
         if (!values[first])
             continue;
         TKeyColumn column;

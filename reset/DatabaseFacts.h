@@ -28,6 +28,9 @@ struct TDatabaseFacts {
     // (Firebird 4 and 5 by default): a read neither waits for nor sees other
     // connections' pending changes, whatever the transaction asks for.
     bool ReadConsistency = false;
+    // The authentication plugin the server took this attachment's login
+    // with; asked only where read consistency is, Firebird 4 on.
+    QString AuthPlugin;
     // Empty where the catalogue has no such column; the read then fails with
     // the server's own words.
     std::array<std::optional<TKeyColumn>, GeneratorTargetCount> KeyColumns;

@@ -94,13 +94,14 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
 
 void TGeneratorReset::Attach(const QString &DatabasePath)
 {
-    IBDatabase1.Attach(DatabasePath, Login, RunVersion);
+    const QString authPlugin = RunFacts ? RunFacts->AuthPlugin : QString();
+    IBDatabase1.Attach(DatabasePath, Login, RunVersion, authPlugin);
     RunVersion = (*IBDatabase1).DatabaseVersion();
     // Placed only after an attach has succeeded, so that every failure to
     // attach is still reported by the target's own attach.
     if (AnchorWanted && !Anchor) {
         try {
-            Anchor.Attach(DatabasePath, Login, (*IBDatabase1).DatabaseVersion());
+            Anchor.Attach(DatabasePath, Login, (*IBDatabase1).DatabaseVersion(), authPlugin);
         } catch (const TError &) {
             // Without it the run is only slower; an abort is seen by the next step.
             AnchorWanted = false;
