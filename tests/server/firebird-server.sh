@@ -38,7 +38,7 @@ is_running() { # a zombie still answers kill -0, so look at its state
 configured() {
   local file=$1 keys
   shift
-  keys=$(printf '%s\n' "$@" | sed -E 's/^[[:space:]]*([A-Za-z]+).*/\1/' | paste -sd '|')
+  keys=$(printf '%s\n' "$@" | sed -E 's/^[[:space:]]*([A-Za-z0-9]+).*/\1/' | paste -sd '|')
   grep -v -E "^[[:space:]]*($keys)[[:space:]]*=" "$file" || true
   printf '%s\n' "$@"
 }
