@@ -2,108 +2,211 @@
 #include "DatabaseChecker.h"
 #include "FixtureDatabase.h"
 #include "OtherWriter.h"
+#include "SilentListener.h"
+#include "TestServer.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
+#include <array>
 #include <csignal>
+#include <list>
 
-// Ctrl-C, or a SIGTERM from a script's timeout, while the program waits on a
-// database: it ends promptly, with the status a shell expects, and leaves
-// the database consistent.
+// Ctrl-C, or a SIGTERM from a script's timeout, in the middle of a run: the
+// program ends within its grace period of 3 s, with the status a shell
+// expects, and its report still tells what the run did. The server of this
+// test is its own, so that the test can freeze it.
 class TestCliSignals : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void endsPromptly_data();
-    void endsPromptly();
+    void interruptedRunKeepsItsReport_data();
+    void interruptedRunKeepsItsReport();
+    void attachThatCannotBeAborted();
 
 private:
-    QTemporaryDir Dir;
-    QString Port;
+    TTestServer Server{QStringLiteral("fb3"), "SETGEN_FROZEN_SERVER_DIR"};
+    pid_t ServerPid = 0;
 };
+
+namespace
+{
+
+constexpr int GracePeriodMs = 3000;
+const QString Interrupted = QStringLiteral("Reimpostazione interrotta");
+const QString InterruptedLine = QStringLiteral(
+    "Interrotto da un segnale: i database che non compaiono sopra non sono stati elaborati.\n");
+
+// A database whose reset waits on another connection's pending insert into
+// the table of target Waiting, once the targets before it are reset.
+struct TWaitingDatabase {
+    QString Name;
+    int Waiting = 0;
+};
+
+void WaitUntilReset(const QString &name, int index)
+{
+    TDatabaseChecker checker(name);
+    const QDeadlineTimer deadline(30000);
+    while (checker.GeneratorValue(GeneratorTargets[index].GeneratorName) !=
+               TFixtureSchema::StandardMaximum(index) &&
+           !deadline.hasExpired())
+        QThread::msleep(20);
+}
+
+} // namespace
 
 void TestCliSignals::initTestCase()
 {
-    QVERIFY(Dir.isValid());
-    QFile portFile(qEnvironmentVariable("SETGEN_SERVER_DIR") + QStringLiteral("/port"));
-    QVERIFY2(portFile.open(QIODevice::ReadOnly), "the test server is not running");
-    Port = QString::fromLatin1(portFile.readAll().trimmed());
+    QVERIFY2(Server.IsRunning(), "the test server is not running");
+    QFile pidFile(qEnvironmentVariable("SETGEN_FROZEN_SERVER_DIR") + QStringLiteral("/pid"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    ServerPid = static_cast<pid_t>(pidFile.readAll().trimmed().toInt());
+    QVERIFY(ServerPid > 0);
 }
 
-void TestCliSignals::endsPromptly_data()
+void TestCliSignals::interruptedRunKeepsItsReport_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<bool>("silentServer");
-    QTest::addColumn<int>("withinMs");
+    QTest::addColumn<bool>("json");
 
-    // The reset waits up to its lock timeout for another connection's
-    // pending insert; an abort ends that at once.
-    QTest::newRow("SIGINT, reset waiting for a pending insert") << int(SIGINT) << false << 2000;
-    // The client cannot abort an attach that waits for a server's first
-    // answer: the program's grace period of 3 s ends it.
-    QTest::newRow("SIGTERM, attach to a server that never answers") << int(SIGTERM) << true << 4000;
+    QTest::newRow("SIGTERM, JSON") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT, text") << int(SIGINT) << false;
 }
 
-void TestCliSignals::endsPromptly()
+// Two databases at once wait on pending inserts, into the third table of
+// one and the fifth of the other, and a third database waits for a worker.
+// The server is frozen before the signal: the abort must reach both
+// attachments without the server's help.
+void TestCliSignals::interruptedRunKeepsItsReport()
 {
     QFETCH(int, signalNumber);
-    QFETCH(bool, silentServer);
-    QFETCH(int, withinMs);
-
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
-    const QString path = Dir.filePath(QStringLiteral("clinica-%1.fdb").arg(signalNumber));
-    CreateFixtureDatabase(path, TFixtureSchema::Standard());
-    const QString name = QStringLiteral("127.0.0.1/%1:%2")
-                             .arg(silentServer ? QString::number(silent.serverPort()) : Port, path);
-    std::optional<TOtherWriter> writer;
-    if (!silentServer) {
-        writer.emplace(name);
-        writer->Execute(QStringLiteral("insert into clinica (autoid, payload) values (5000, 'x')"));
+    QFETCH(bool, json);
+    const std::array<TWaitingDatabase, 2> waiting{
+        {{Server.NewDatabase(TFixtureSchema::Standard()), 2},
+         {Server.NewDatabase(TFixtureSchema::Standard()), 4}}};
+    const QString notStarted = Server.NewDatabase(TFixtureSchema::Standard());
+    std::list<TOtherWriter> writers;
+    for (const TWaitingDatabase &database : waiting) {
+        const TGeneratorTarget &target = GeneratorTargets[database.Waiting];
+        writers.emplace_back(database.Name)
+            .Execute(QStringLiteral("insert into %1 (%2, payload) values (5000, 'x')")
+                         .arg(target.TableName, target.KeyColumn));
     }
 
     QProcess cli;
-    cli.start(CliProgram(),
-              {silentServer ? QStringLiteral("check") : QStringLiteral("reset"), name});
+    QStringList arguments{QStringLiteral("reset"), QStringLiteral("--jobs"), QStringLiteral("2"),
+                          waiting[0].Name, waiting[1].Name, notStarted};
+    if (json)
+        arguments << QStringLiteral("--json");
+    cli.start(CliProgram(), arguments);
     QVERIFY(cli.waitForStarted());
-    if (silentServer) {
-        QThread::msleep(500);
-    } else {
-        // Once the first target is reset, the run waits on the second.
-        TDatabaseChecker checker(name);
-        const QDeadlineTimer deadline(30000);
-        while (checker.GeneratorValue(GeneratorTargets[0].GeneratorName) !=
-                   TFixtureSchema::StandardMaximum(0) &&
-               !deadline.hasExpired())
-            QThread::msleep(20);
-        QVERIFY(!deadline.hasExpired());
+    for (const TWaitingDatabase &database : waiting)
+        WaitUntilReset(database.Name, database.Waiting - 1);
+    QCOMPARE(::kill(ServerPid, SIGSTOP), 0);
+    {
+        const auto thaw = qScopeGuard([this] { ::kill(ServerPid, SIGCONT); });
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), signalNumber), 0);
+        QVERIFY(cli.waitForFinished(30000));
+        QVERIFY2(timer.elapsed() < GracePeriodMs, qPrintable(QString::number(timer.elapsed())));
     }
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), signalNumber), 0);
-    QVERIFY(cli.waitForFinished(30000));
-    const qint64 elapsed = timer.elapsed();
 
-    QVERIFY2(elapsed < withinMs, qPrintable(QString::number(elapsed)));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), 128 + signalNumber);
-    if (silentServer) {
-        QCOMPARE(cli.readAllStandardError(), "setgenerator-cli: interrotto\n");
-        return;
-    }
+    QCOMPARE(cli.readAllStandardError(), QByteArray());
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
-    QVERIFY2(out.endsWith(QStringLiteral("Errore: Reimpostazione interrotta\n")), qPrintable(out));
-    writer->Rollback();
-    QCOMPARE(TDatabaseChecker(name).GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(0));
+    if (json) {
+        const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8());
+        QVERIFY2(document.isObject(), qPrintable(out));
+        QCOMPARE(document[QLatin1String("interrupted")], QJsonValue(true));
+        const QJsonArray databases = document[QLatin1String("databases")].toArray();
+        QCOMPARE(databases.size(), 2);
+        for (int position = 0; position < 2; ++position) {
+            const int failed = waiting[position].Waiting;
+            const QJsonObject database = databases[position].toObject();
+            QCOMPARE(database[QLatin1String("database")].toString(), waiting[position].Name);
+            QCOMPARE(database[QLatin1String("error")].toString(),
+                     GeneratorTargets[failed].Caption + QStringLiteral(": ") + Interrupted);
+            const QJsonArray targets = database[QLatin1String("targets")].toArray();
+            QCOMPARE(targets.size(), GeneratorTargetCount);
+            for (int index = 0; index < GeneratorTargetCount; ++index) {
+                const QJsonValue after = index < failed
+                                             ? QJsonValue(TFixtureSchema::StandardMaximum(index))
+                                             : QJsonValue(QJsonValue::Null);
+                QCOMPARE(targets[index][QLatin1String("after")], after);
+                QCOMPARE(targets[index][QLatin1String("error")],
+                         index == failed ? QJsonValue(Interrupted) : QJsonValue(QJsonValue::Null));
+            }
+        }
+    } else {
+        const QStringList sections = out.split(QStringLiteral("\n\n"));
+        QCOMPARE(sections.size(), 3);
+        for (int position = 0; position < 2; ++position) {
+            const int failed = waiting[position].Waiting;
+            const QStringList lines = sections[position].split(QLatin1Char('\n'));
+            QCOMPARE(lines.value(0), QStringLiteral("Database: ") + waiting[position].Name);
+            for (int index = 0; index < GeneratorTargetCount; ++index) {
+                const QString outcome = index < failed    ? QStringLiteral("reimpostato")
+                                        : index == failed ? QStringLiteral("errore")
+                                                          : QStringLiteral("non eseguito");
+                QVERIFY2(lines.value(2 + index).endsWith(QStringLiteral("  ") + outcome),
+                         qPrintable(out));
+            }
+            QCOMPARE(lines.value(2 + GeneratorTargetCount),
+                     QStringLiteral("Errore: %1: %2")
+                         .arg(GeneratorTargets[failed].Caption, Interrupted));
+        }
+        QCOMPARE(sections[2], InterruptedLine);
+    }
+
+    for (TOtherWriter &writer : writers)
+        writer.Rollback();
+    for (const TWaitingDatabase &database : waiting)
+        QCOMPARE(TDatabaseChecker(database.Name).GeneratorValues(),
+                 TFixtureSchema::StandardGeneratorsUpTo(database.Waiting - 1));
+    QCOMPARE(TDatabaseChecker(notStarted).GeneratorValues(),
+             TFixtureSchema::StandardGeneratorsUpTo(-1));
+}
+
+// The client cannot abort an attach that waits for a server's first answer:
+// the program stops waiting for it, and reports the database as interrupted
+// before the grace period ends.
+void TestCliSignals::attachThatCannotBeAborted()
+{
+    const TSilentListener silent;
+    const QString name =
+        QStringLiteral("127.0.0.1/%1:/srv/clinica.fdb").arg(silent.Port);
+
+    QProcess cli;
+    cli.start(CliProgram(), {QStringLiteral("check"), name});
+    QVERIFY(cli.waitForStarted());
+    QThread::msleep(500);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), SIGTERM), 0);
+    QVERIFY(cli.waitForFinished(30000));
+
+    QVERIFY2(timer.elapsed() < GracePeriodMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 128 + SIGTERM);
+    QCOMPARE(cli.readAllStandardError(), QByteArray());
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+             QStringLiteral("Database: %1\nErrore: Interrotto prima che il database "
+                            "rispondesse.\n\n")
+                     .arg(name) +
+                 InterruptedLine);
 }
 
 QTEST_GUILESS_MAIN(TestCliSignals)
