@@ -54,13 +54,19 @@ struct TWaitingDatabase {
     int Waiting = 0;
 };
 
-void WaitUntilReset(const QString &name, int index)
+// Until the reset's read of the table waits: the targets before it are then
+// reset, and the program has been told so. Seeing their generators at the
+// maximum is not enough: the server has committed before it answers.
+void WaitUntilReadWaits(const TWaitingDatabase &database)
 {
-    TDatabaseChecker checker(name);
+    TDatabaseChecker checker(database.Name);
+    const QString waitingRead =
+        QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
+                       "and mon$attachment_id <> current_connection "
+                       "and mon$sql_text containing 'from %1'")
+            .arg(GeneratorTargets[database.Waiting].TableName);
     const QDeadlineTimer deadline(30000);
-    while (checker.GeneratorValue(GeneratorTargets[index].GeneratorName) !=
-               TFixtureSchema::StandardMaximum(index) &&
-           !deadline.hasExpired())
+    while (checker.SingleValue(waitingRead) == 0 && !deadline.hasExpired())
         QThread::msleep(20);
 }
 
@@ -112,7 +118,7 @@ void TestCliSignals::interruptedRunKeepsItsReport()
     cli.start(CliProgram(), arguments);
     QVERIFY(cli.waitForStarted());
     for (const TWaitingDatabase &database : waiting)
-        WaitUntilReset(database.Name, database.Waiting - 1);
+        WaitUntilReadWaits(database);
     QCOMPARE(::kill(ServerPid, SIGSTOP), 0);
     {
         const auto thaw = qScopeGuard([this] { ::kill(ServerPid, SIGCONT); });
