@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Times setgenerator-cli, as a whole process, the way a script runs it (not
 # run by ctest):
-#   - check against reset on one local database, ROWS rows in each table;
+#   - check against reset on one local database, ROWS rows in each table, and
+#     against the reset of another build, BASELINE_DIR, when one is given;
 #   - --jobs 2 against --jobs 1 on 20 databases of ROWS rows per table, held
 #     by a private Firebird server on 127.0.0.1.
 # Prints the median of RUNS runs of each; the contenders run in turn, so that
 # drift of the machine falls on all of them alike. The databases live in a
 # folder under /var/tmp that is removed at the end.
 #
-#   measure-cli.sh BUILD_DIR [ROWS] [RUNS]      (defaults: 100000 15)
+#   measure-cli.sh BUILD_DIR [ROWS] [RUNS] [BASELINE_DIR]   (defaults: 100000 15)
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 cli=$(realpath "$1")/cli/setgenerator-cli
 rows=${2:-100000}
 runs=${3:-15}
+baseline=${4:+$(realpath "$4")/cli/setgenerator-cli}
 server_script=$source_dir/tests/server/firebird-server.sh
 work=$(mktemp -d /var/tmp/setgenerator-cli-measure.XXXXXX)
 cleanup() {
@@ -86,7 +88,9 @@ race() {
 
 echo "== one local database, $rows rows per table, medians of $runs runs"
 make_database "$work/local.fdb"
-race "check|$cli check $work/local.fdb" "reset|$cli reset $work/local.fdb"
+contenders=("check|$cli check $work/local.fdb" "reset|$cli reset $work/local.fdb")
+[ -z "$baseline" ] || contenders+=("reset, baseline|$baseline reset $work/local.fdb")
+race "${contenders[@]}"
 
 echo "== 20 databases through a server on 127.0.0.1, $rows rows per table"
 make_database "$work/template.fdb"
