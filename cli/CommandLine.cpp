@@ -130,9 +130,8 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
 
     commandLine.Databases = positional;
     try {
-        commandLine.Targets = parser.isSet(options.Table)
-                                  ? TargetsNamed(parser.values(options.Table))
-                                  : AllTargets();
+        commandLine.Targets =
+            parser.isSet(options.Table) ? TargetsNamed(parser.values(options.Table)) : AllTargets();
         commandLine.Login =
             LoginFrom(ValueOf(parser, options.User), ValueOf(parser, options.PasswordFile));
         for (const QString &fileName : parser.values(options.From))

@@ -52,10 +52,9 @@ TDatabaseReport TResetTask::Run(const QString &databaseName)
     try {
         const TResetReport reset = GeneratorReset.ResetOnOneAttachment(databaseName, Targets);
         for (qsizetype position = 0; position < reset.Found.size(); ++position)
-            report.Targets << ResetTargetReport(reset.Found[position],
-                                                position < reset.Outcomes.size()
-                                                    ? &reset.Outcomes[position]
-                                                    : nullptr);
+            report.Targets << ResetTargetReport(
+                reset.Found[position],
+                position < reset.Outcomes.size() ? &reset.Outcomes[position] : nullptr);
         report.Error = FirstTargetError(report.Targets);
     } catch (const TError &error) {
         report.Error = error.Message();

@@ -14,7 +14,8 @@ namespace
 // such a key.
 void RequireOwnerOnly(const QFile &file)
 {
-    struct stat status {};
+    struct stat status {
+    };
     if (fstat(file.handle(), &status) != 0)
         throw TError(QStringLiteral("Impossibile leggere il file %1.").arg(file.fileName()));
     if ((status.st_mode & (S_IRGRP | S_IROTH)) != 0)

@@ -12,4 +12,5 @@
 // the schema's fixed login. The login's Origin says where it came from.
 // Raises a TError, for the user, when only half a login is given, or when
 // the password file cannot be read or others can read it too.
-TLogin LoginFrom(const std::optional<QString> &userName, const std::optional<QString> &passwordFile);
+TLogin LoginFrom(const std::optional<QString> &userName,
+                 const std::optional<QString> &passwordFile);

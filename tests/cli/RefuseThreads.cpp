@@ -44,7 +44,8 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attribute
     static std::atomic<int> started = 0;
     if (IsStandardThread(start) && started++ >= AllowedThreads()) {
         constexpr std::string_view refused = "thread refused\n";
-        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, refused.data(), refused.size());
+        [[maybe_unused]] const ssize_t written =
+            write(STDERR_FILENO, refused.data(), refused.size());
         return EAGAIN;
     }
     return create(thread, attributes, start, argument);

@@ -47,14 +47,12 @@ void TestCliLogin::login_data()
         << QByteArray("altra-parola\r\nnot this line\n") << QString();
     QTest::newRow("--user before ISC_USER")
         << QStringList{"--user", "sysdba"}
-        << QStringList{"ISC_USER=mario", "ISC_PASSWORD=altra-parola"} << QByteArray()
-        << QString();
-    QTest::newRow("the program's own login")
-        << QStringList() << QStringList() << QByteArray()
-        << "utente sysdba (accesso predefinito del programma)";
+        << QStringList{"ISC_USER=mario", "ISC_PASSWORD=altra-parola"} << QByteArray() << QString();
+    QTest::newRow("the program's own login") << QStringList() << QStringList() << QByteArray()
+                                             << "utente sysdba (accesso predefinito del programma)";
     QTest::newRow("ISC_USER and ISC_PASSWORD, wrong password")
-        << QStringList() << QStringList{"ISC_USER=SYSDBA", "ISC_PASSWORD=vobrexilt"}
-        << QByteArray() << "utente SYSDBA (dalle variabili ISC_USER e ISC_PASSWORD)";
+        << QStringList() << QStringList{"ISC_USER=SYSDBA", "ISC_PASSWORD=vobrexilt"} << QByteArray()
+        << "utente SYSDBA (dalle variabili ISC_USER e ISC_PASSWORD)";
     QTest::newRow("--user and --password-file, unknown user")
         << QStringList{"--user", "mario", "--password-file", "PASSWORD_FILE"} << QStringList()
         << QByteArray("altra-parola\n") << "utente mario (da --user e --password-file)";
@@ -63,7 +61,8 @@ void TestCliLogin::login_data()
         << QByteArray() << "utente mario (da --user e dalla variabile ISC_PASSWORD)";
     QTest::newRow("ISC_USER and --password-file")
         << QStringList{"--password-file", "PASSWORD_FILE"} << QStringList{"ISC_USER=mario"}
-        << QByteArray("altra-parola") << "utente mario (dalla variabile ISC_USER e da --password-file)";
+        << QByteArray("altra-parola")
+        << "utente mario (dalla variabile ISC_USER e da --password-file)";
 }
 
 void TestCliLogin::login()

@@ -257,11 +257,10 @@ void TestCliManyDatabases::threadsRefused()
     start.Environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SETGEN_REFUSE_THREADS));
     start.Environment.insert(QStringLiteral("SETGEN_ALLOWED_THREADS"), QString::number(allowed));
 
-    const TCliRun run =
-        RunCli(QStringList{QStringLiteral("check"), QStringLiteral("--json"), QStringLiteral("--jobs"),
-                           jobs} +
-                   paths,
-               start);
+    const TCliRun run = RunCli(QStringList{QStringLiteral("check"), QStringLiteral("--json"),
+                                           QStringLiteral("--jobs"), jobs} +
+                                   paths,
+                               start);
 
     QCOMPARE(run.Error, QStringLiteral("thread refused\n").repeated(refused));
     QCOMPARE(run.ExitCode, 1);

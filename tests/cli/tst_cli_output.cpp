@@ -161,11 +161,11 @@ void TestCliOutput::jsonAgreesWithIsql()
     QCOMPARE(resetRows[0], "False");
     for (int index = 0; index < GeneratorTargetCount; ++index) {
         QCOMPARE(Field(after[index], 1), Field(before[index], 3));
-        QCOMPARE(resetRows[1 + index],
-                 QStringList({Field(before[index], 0), Field(before[index], 1),
-                              Field(after[index], 1), Field(before[index], 2),
-                              Field(before[index], 3), QStringLiteral("None")})
-                     .join(QLatin1Char(' ')));
+        QCOMPARE(
+            resetRows[1 + index],
+            QStringList({Field(before[index], 0), Field(before[index], 1), Field(after[index], 1),
+                         Field(before[index], 2), Field(before[index], 3), QStringLiteral("None")})
+                .join(QLatin1Char(' ')));
     }
     QCOMPARE(Field(after[0], 1), "9007199254740993");
     QCOMPARE(Field(after[1], 1), "9007199254740995");
@@ -185,9 +185,8 @@ void TestCliOutput::unwritableOutput_data()
         << QStringList{"reset"} << TStandardOutput::FullDisk << fullDisk;
     QTest::newRow("reset, JSON, full disk")
         << QStringList{"reset", "--json"} << TStandardOutput::FullDisk << fullDisk;
-    QTest::newRow("check, text, closed")
-        << QStringList{"check"} << TStandardOutput::Closed
-        << "lo standard output era chiuso all'avvio";
+    QTest::newRow("check, text, closed") << QStringList{"check"} << TStandardOutput::Closed
+                                         << "lo standard output era chiuso all'avvio";
     QTest::newRow("check, JSON, a pipe whose reader has gone")
         << QStringList{"check", "--json"} << TStandardOutput::PipeWithoutReader
         << "il programma che leggeva ha chiuso la pipe";
@@ -198,8 +197,8 @@ void TestCliOutput::unwritableOutput_data()
     // report would land in it.
     QTest::newRow("reset, standard input, output and error closed")
         << QStringList{"reset"} << TStandardOutput::AllClosed << QString();
-    QTest::newRow("--help, full disk") << QStringList{"--help"} << TStandardOutput::FullDisk
-                                       << fullDisk;
+    QTest::newRow("--help, full disk")
+        << QStringList{"--help"} << TStandardOutput::FullDisk << fullDisk;
 }
 
 // The work is done all the same; the status and the message say that its

@@ -130,7 +130,7 @@ void TestCliReset::tableOption()
 
 void TestCliReset::runStopsAtFirstError_data()
 {
-    QTest::addColumn<QStringList>("names"); // for --table; none: all seven
+    QTest::addColumn<QStringList>("names");  // for --table; none: all seven
     QTest::addColumn<QList<int>>("targets"); // in the order of the report
     QTest::addColumn<int>("committed");      // how many of them were reset before Note failed
 
@@ -173,10 +173,10 @@ void TestCliReset::runStopsAtFirstError()
     }
     QCOMPARE(TDatabaseChecker(textPath).GeneratorValues(), expected);
     QCOMPARE(TDatabaseChecker(jsonPath).GeneratorValues(), expected);
-    QVERIFY2(text.Out.endsWith(QStringLiteral("Errore: Note: ") +
-                               QString(TableUnknown)
-                                   .replace(QLatin1Char('\n'), QStringLiteral("\n        ")) +
-                               QLatin1Char('\n')),
+    QVERIFY2(text.Out.endsWith(
+                 QStringLiteral("Errore: Note: ") +
+                 QString(TableUnknown).replace(QLatin1Char('\n'), QStringLiteral("\n        ")) +
+                 QLatin1Char('\n')),
              qPrintable(text.Out));
 
     const QJsonObject database =
@@ -192,14 +192,13 @@ void TestCliReset::runStopsAtFirstError()
         const bool reached = position <= committed;
         QCOMPARE(target[QLatin1String("before")].toInteger(-1),
                  reached ? TFixtureSchema::GeneratorStart : -1);
-        const QJsonValue written = position < committed
-                                       ? QJsonValue(TFixtureSchema::StandardMaximum(targets[position]))
-                                       : QJsonValue(QJsonValue::Null);
+        const QJsonValue written =
+            position < committed ? QJsonValue(TFixtureSchema::StandardMaximum(targets[position]))
+                                 : QJsonValue(QJsonValue::Null);
         QCOMPARE(target[QLatin1String("maximum")], written);
         QCOMPARE(target[QLatin1String("after")], written);
-        QCOMPARE(target[QLatin1String("error")], position == committed
-                                                     ? QJsonValue(TableUnknown)
-                                                     : QJsonValue(QJsonValue::Null));
+        QCOMPARE(target[QLatin1String("error")],
+                 position == committed ? QJsonValue(TableUnknown) : QJsonValue(QJsonValue::Null));
     }
 }
 

@@ -112,7 +112,7 @@ void TestCliSignals::interruptedRunKeepsItsReport()
 
     QProcess cli;
     QStringList arguments{QStringLiteral("reset"), QStringLiteral("--jobs"), QStringLiteral("2"),
-                          waiting[0].Name, waiting[1].Name, notStarted};
+                          waiting[0].Name,         waiting[1].Name,          notStarted};
     if (json)
         arguments << QStringLiteral("--json");
     cli.start(CliProgram(), arguments);
@@ -192,8 +192,7 @@ void TestCliSignals::interruptedRunKeepsItsReport()
 void TestCliSignals::attachThatCannotBeAborted()
 {
     const TSilentListener silent;
-    const QString name =
-        QStringLiteral("127.0.0.1/%1:/srv/clinica.fdb").arg(silent.Port);
+    const QString name = QStringLiteral("127.0.0.1/%1:/srv/clinica.fdb").arg(silent.Port);
 
     QProcess cli;
     cli.start(CliProgram(), {QStringLiteral("check"), name});
