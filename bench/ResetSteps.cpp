@@ -2,12 +2,12 @@
 
 #include "Attachment.h"
 #include "ClientStatus.h"
+#include "DatabaseFacts.h"
 #include "GeneratorTargets.h"
 #include "Statement.h"
 #include "Transaction.h"
 
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -26,8 +26,9 @@ class TReplay
 public:
     explicit TReplay(const TStepMeter &meter) : Meter(meter) {}
 
-    void Target(const QString &databaseName, const TGeneratorTarget &target, int rows)
+    void Target(const QString &databaseName, int index, int rows)
     {
+        const TGeneratorTarget &target = GeneratorTargets[index];
         Meter();
         TAttachment attachment(databaseName);
         const double attachAndInfo = Meter();
@@ -35,12 +36,21 @@ public:
         const double info = Meter();
         Figures[static_cast<int>(TStep::DialectInfo)] += info;
         Figures[static_cast<int>(TStep::Attach)] += attachAndInfo - info;
-        TTransaction transaction(attachment, TTransactionKind::Guarded);
+        auto transaction = std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded);
         Count(TStep::TransactionStart);
-        Read(attachment, transaction, target.ReadStatement);
-        ExecuteStatement(attachment, transaction, target.WritePrefix + QString::number(rows));
+        const TDatabaseFacts facts = ReadDatabaseFacts(attachment, *transaction);
+        Count(TStep::ColumnTypes);
+        if (facts.ReadConsistency) {
+            transaction.reset();
+            transaction = std::make_unique<TTransaction>(
+                attachment, TTransactionKind::Guarded, TReservedTable{target.TableName.toUpper()});
+            Count(TStep::Reservation);
+        }
+        ReadKeyMaximum(attachment, *transaction, facts, index);
+        Count(TStep::Read);
+        ExecuteStatement(attachment, *transaction, target.WritePrefix + QString::number(rows));
         Count(TStep::SetGenerator);
-        transaction.Commit();
+        transaction->Commit();
         Count(TStep::Commit);
         attachment.Detach();
         Count(TStep::Detach);
@@ -50,30 +60,6 @@ public:
 
 private:
     void Count(TStep step) { Figures[static_cast<int>(step)] += Meter(); }
-
-    // SelectValue's calls, apart.
-    void Read(const TAttachment &attachment, const TTransaction &transaction,
-              const QString &statement)
-    {
-        TClientStatus status;
-        const auto release = [](Firebird::IReferenceCounted *object) { object->release(); };
-        std::unique_ptr<Firebird::IStatement, decltype(release)> prepared(
-            attachment.Handle()->prepare(&status, transaction.Handle(), 0,
-                                         statement.toUtf8().constData(), attachment.Dialect(),
-                                         Firebird::IStatement::PREPARE_PREFETCH_METADATA),
-            release);
-        Count(TStep::Prepare);
-        const std::unique_ptr<Firebird::IMessageMetadata, decltype(release)> output(
-            prepared->getOutputMetadata(&status), release);
-        std::vector<unsigned char> message(output->getMessageLength(&status));
-        prepared->execute(&status, transaction.Handle(), nullptr, nullptr, output.get(),
-                          message.data());
-        Count(TStep::Execute);
-        prepared->free(&status);
-        // free() has released the interface as well.
-        static_cast<void>(prepared.release());
-        Count(TStep::StatementFree);
-    }
 
     const TStepMeter &Meter;
     TStepFigures Figures{};
@@ -90,12 +76,12 @@ const char *StepName(TStep step)
         return "dialect info call";
     case TStep::TransactionStart:
         return "transaction start";
-    case TStep::Prepare:
-        return "prepare of the read";
-    case TStep::Execute:
-        return "execute and fetch of the read";
-    case TStep::StatementFree:
-        return "statement free";
+    case TStep::ColumnTypes:
+        return "key columns' types and the server's kind (one query)";
+    case TStep::Reservation:
+        return "rollback, and a start that reserves the table (read consistency only)";
+    case TStep::Read:
+        return "the read (one execute, its output of the program's choosing)";
     case TStep::SetGenerator:
         return "SET GENERATOR (execute immediate)";
     case TStep::Commit:
@@ -109,7 +95,7 @@ const char *StepName(TStep step)
 TStepFigures ReplaySteps(const QString &databaseName, int rows, const TStepMeter &meter)
 {
     TReplay replay(meter);
-    for (const TGeneratorTarget &target : GeneratorTargets)
-        replay.Target(databaseName, target, rows);
+    for (int index = 0; index < GeneratorTargetCount; ++index)
+        replay.Target(databaseName, index, rows);
     return replay.Result();
 }

@@ -10,9 +10,9 @@ enum class TStep {
     Attach, // on a server: TCP handshake, login and attach
     DialectInfo,
     TransactionStart,
-    Prepare,
-    Execute,
-    StatementFree,
+    ColumnTypes,
+    Reservation,
+    Read,
     SetGenerator,
     Commit,
     Detach,

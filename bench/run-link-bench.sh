@@ -6,6 +6,9 @@
 #
 #   bench/run-link-bench.sh [ROUND_TRIP_MS...]     default: 0 10 50
 #
+# SETGEN_LINK_FIREBIRD=4 measures against a Firebird 4 server instead (from
+# the root that scripts/firebird4-root.sh builds), with its package settings.
+#
 # Each proxy ends by itself after $SETGEN_LINK_PROXY_SECONDS (default 1800);
 # the server is stopped by its PID when the script ends.
 set -euo pipefail
@@ -34,9 +37,19 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-tests/server/firebird-server.sh start "$work/server" vobrexilt
-cp "$database" "$work/bench.fdb"
+version=${SETGEN_LINK_FIREBIRD:-3}
+tests/server/firebird-server.sh start "$work/server" vobrexilt "$version"
+served=$work/server/databases/bench.fdb
+if [ "$version" = 3 ]; then
+  cp "$database" "$served"
+else
+  # Firebird 4 cannot open Firebird 3's files: copied by a backup in the
+  # embedded engine, restored through the server, which writes its own.
+  FIREBIRD_LOCK=$cache/lock gbak -b "$database" "$work/bench.fbk"
+  gbak -c "$work/bench.fbk" "127.0.0.1/$(cat "$work/server/port"):$served" \
+    -user SYSDBA -password vobrexilt
+fi
 
 "$bench" link --proxy bench/link-proxy.py --server-port "$(cat "$work/server/port")" \
-  --database "$work/bench.fdb" --rows "$rows" --runs "$runs" \
+  --database "$served" --rows "$rows" --runs "$runs" \
   --proxy-seconds "$proxy_seconds" "${delays[@]}"
