@@ -3,17 +3,21 @@
 #include "Error.h"
 #include "TargetNames.h"
 
+#include <algorithm>
+
 namespace
 {
 
 // The first target that failed, led by its caption.
 QString FirstTargetError(const QList<TTargetReport> &targets)
 {
-    for (const TTargetReport &target : targets)
-        if (!target.State.Error.isEmpty())
-            return GeneratorTargets[target.State.Index].Caption + QStringLiteral(": ") +
-                   target.State.Error;
-    return {};
+    const auto failed =
+        std::find_if(targets.begin(), targets.end(),
+                     [](const TTargetReport &target) { return !target.State.Error.isEmpty(); });
+    if (failed == targets.end())
+        return {};
+    return GeneratorTargets[failed->State.Index].Caption + QStringLiteral(": ") +
+           failed->State.Error;
 }
 
 // A target keeps the increment read before the run; its other values are

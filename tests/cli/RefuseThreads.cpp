@@ -23,7 +23,6 @@ using TPthreadCreate = int (*)(pthread_t *, const pthread_attr_t *, TThreadStart
 bool IsStandardThread(TThreadStart start)
 {
     Dl_info info{};
-    // NOLINTNEXTLINE(bugprone-casting-through-void,cppcoreguidelines-pro-type-reinterpret-cast)
     return dladdr(reinterpret_cast<void *>(start), &info) != 0 && info.dli_fname != nullptr &&
            std::strstr(info.dli_fname, "libstdc++") != nullptr;
 }
@@ -39,7 +38,6 @@ int AllowedThreads()
 extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
                               TThreadStart start, void *argument)
 {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     static const auto create = reinterpret_cast<TPthreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
     static std::atomic<int> started = 0;
     if (IsStandardThread(start) && started++ >= AllowedThreads()) {

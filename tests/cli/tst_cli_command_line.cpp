@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+enum class TStandardInput { Closed, Folder, WriteOnly };
+Q_DECLARE_METATYPE(TStandardInput)
+
 // What the program answers before it touches any database: usage errors on
 // standard error with status 64, --help and --version on standard output
 // with status 0.
@@ -101,9 +104,6 @@ void TestCliCommandLine::informationOnStandardOutput()
     QVERIFY2(run.Out.startsWith(start), qPrintable(run.Out));
     QCOMPARE(run.Error, QString());
 }
-
-enum class TStandardInput { Closed, Folder, WriteOnly };
-Q_DECLARE_METATYPE(TStandardInput)
 
 void TestCliCommandLine::unreadableStandardInput_data()
 {

@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+enum class TStandardOutput { FullDisk, Closed, ReadOnly, PipeWithoutReader, AllClosed };
+Q_DECLARE_METATYPE(TStandardOutput)
+
 // The two forms of the report: the text table exactly as a person reads it,
 // and the JSON document as a program reads it, with exact integers; and a
 // report that cannot be written, which must never pass for a success.
@@ -170,9 +173,6 @@ void TestCliOutput::jsonAgreesWithIsql()
     QCOMPARE(Field(after[0], 1), "9007199254740993");
     QCOMPARE(Field(after[1], 1), "9007199254740995");
 }
-
-enum class TStandardOutput { FullDisk, Closed, ReadOnly, PipeWithoutReader, AllClosed };
-Q_DECLARE_METATYPE(TStandardOutput)
 
 void TestCliOutput::unwritableOutput_data()
 {
