@@ -51,17 +51,17 @@ int RunCommand(const TCommandLine &commandLine)
     TRunSummary summary(commandLine.Command);
     TProgress progress(static_cast<int>(commandLine.Databases.size()));
     TDatabaseRunner runner(TaskMaker(commandLine), commandLine.Jobs);
+    // Kept until the report is written whole: without it, a signal would end
+    // the program at once, with the end of the report missing.
     SetTerminationHandler([&runner] { runner.Abort(); });
-    {
-        const auto clearHandler = qScopeGuard([] { SetTerminationHandler({}); });
-        runner.Run(
-            commandLine.Databases,
-            [&](const TDatabaseReport &report) {
-                summary.Add(report);
-                progress.WriteAbove([&] { writer->Add(report); });
-            },
-            [&](int done) { progress.Show(done); });
-    }
+    const auto clearHandler = qScopeGuard([] { SetTerminationHandler({}); });
+    runner.Run(
+        commandLine.Databases,
+        [&](const TDatabaseReport &report) {
+            summary.Add(report);
+            progress.WriteAbove([&] { writer->Add(report); });
+        },
+        [&](int done) { progress.Show(done); });
     const int signalNumber = TerminationSignal();
     writer->Finish(signalNumber != 0);
     progress.Finish(summary.Line());
