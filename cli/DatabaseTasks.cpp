@@ -20,13 +20,15 @@ QString FirstTargetError(const QList<TTargetReport> &targets)
            failed->State.Error;
 }
 
-// A target keeps the increment read before the run; its other values are
-// those of its own reset, and none when the run ended before it.
+// A target keeps the increment and the key's kind read before the run; its
+// other values are those of its own reset, and none when the run ended
+// before it.
 TTargetReport ResetTargetReport(const TGeneratorState &found, const TTargetOutcome *outcome)
 {
     TGeneratorState state;
     state.Index = found.Index;
     state.Increment = found.Increment;
+    state.IdentityKey = found.IdentityKey;
     if (!outcome)
         return {state, std::nullopt};
     state.Value = outcome->Before;

@@ -72,8 +72,11 @@ QString TargetObject(TCommand command, const TTargetReport &report)
             .arg(String(target.Caption), String(target.TableName), String(target.KeyColumn),
                  String(target.GeneratorName), Number(state.Increment), Number(state.Maximum));
     if (command == TCommand::Check)
-        return json + QStringLiteral("\"value\": %1, \"status\": %2, \"error\": %3}")
-                          .arg(Number(state.Value), Status(state), NullableString(state.Error));
+        return json + QStringLiteral("\"value\": %1, \"status\": %2, \"identity_key\": %3, "
+                                     "\"error\": %4}")
+                          .arg(Number(state.Value), Status(state),
+                               state.IdentityKey ? QStringLiteral("true") : QStringLiteral("false"),
+                               NullableString(state.Error));
     return json + QStringLiteral("\"before\": %1, \"after\": %2, \"error\": %3}")
                       .arg(Number(state.Value), Number(report.After), NullableString(state.Error));
 }

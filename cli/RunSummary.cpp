@@ -6,7 +6,7 @@
 
 bool NeedsAttention(const TGeneratorState &state)
 {
-    return state.Status() == TGeneratorStatus::Behind || state.ZeroIncrement();
+    return state.Status() == TGeneratorStatus::Behind || state.ZeroIncrement() || state.IdentityKey;
 }
 
 void TRunSummary::Add(const TDatabaseReport &report)

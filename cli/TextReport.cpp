@@ -117,16 +117,24 @@ QString ResetTable(const TDatabaseReport &report)
                  rows);
 }
 
-QString ZeroIncrementWarnings(const TDatabaseReport &report)
+// What a reset cannot cure, and the inserts will still suffer from.
+QString Warnings(const TDatabaseReport &report)
 {
     QString text;
-    for (const TTargetReport &target : report.Targets)
+    for (const TTargetReport &target : report.Targets) {
+        const TGeneratorTarget &named = GeneratorTargets[target.State.Index];
         if (target.State.ZeroIncrement())
             text +=
                 QStringLiteral("Attenzione: il generatore %1 ha incremento 0, quindi NEXT VALUE "
                                "FOR restituisce sempre lo stesso valore; la reimpostazione "
                                "non lo corregge.\n")
-                    .arg(GeneratorTargets[target.State.Index].GeneratorName);
+                    .arg(named.GeneratorName);
+        if (target.State.IdentityKey)
+            text += QStringLiteral("Attenzione: la colonna %1.%2 è una colonna identity, che "
+                                   "prende le chiavi dal proprio generatore e non da %3; la "
+                                   "reimpostazione di %3 non corregge i suoi inserimenti.\n")
+                        .arg(named.TableName, named.KeyColumn, named.GeneratorName);
+    }
     return text;
 }
 
@@ -135,7 +143,7 @@ QString TextOfReport(TCommand command, const TDatabaseReport &report)
     QString text = QStringLiteral("Database: %1\n").arg(report.Database);
     if (!report.Targets.isEmpty())
         text += command == TCommand::Check ? CheckTable(report) : ResetTable(report);
-    text += ZeroIncrementWarnings(report);
+    text += Warnings(report);
     if (!report.Error.isEmpty()) {
         // The client's lines after the first stay lined up under it.
         const QString prefix = QStringLiteral("Errore: ");

@@ -89,9 +89,9 @@ QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
             ReadInto(state, [&] {
                 state.Increment = GeneratorIncrement(attachment, transaction, target);
             });
+        const auto &column = facts.KeyColumns[static_cast<std::size_t>(index)];
+        state.IdentityKey = column && column->Identity;
         if (depth == TCheckDepth::Everything) {
-            const auto &column = facts.KeyColumns[static_cast<std::size_t>(index)];
-            state.IdentityKey = column && column->Identity;
             ReadInto(state, [&] {
                 state.Maximum =
                     GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, index), target);

@@ -42,8 +42,9 @@ bool HasFirebird3Catalogue(const TDatabaseVersion &version);
 
 enum class TCheckDepth { ValuesOnly, ValuesAndIncrements, Everything };
 
-// Reads what depth asks for of each target, in the transaction given. A
-// target that cannot be read keeps its Error and the others are still read.
+// Reads what depth asks for of each target, in the transaction given; the
+// key column's identity comes from facts. A target that cannot be read keeps
+// its Error and the others are still read.
 QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
                                            const TTransaction &transaction,
                                            const TDatabaseFacts &facts,

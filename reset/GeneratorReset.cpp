@@ -64,7 +64,8 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
     std::optional<TDatabaseFacts> facts;
     try {
         TTransaction transaction(*IBDatabase1, TTransactionKind::ReadOnly);
-        facts = ReadDatabaseFacts(*IBDatabase1, transaction);
+        facts = ReadDatabaseFacts(*IBDatabase1, transaction,
+                                  HasFirebird3Catalogue((*IBDatabase1).DatabaseVersion()));
         report.Found = ReadGeneratorStates(*IBDatabase1, transaction, *facts, indexes,
                                            TCheckDepth::ValuesAndIncrements);
         transaction.Commit();
