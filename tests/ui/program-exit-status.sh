@@ -5,7 +5,12 @@
 #                     "Application Error" box, never open its window, and end
 #                     with status 1 once the box is dismissed;
 #   window-closed     the program must end with status 0 when "Esci" closes
-#                     its window.
+#                     its window;
+#   descriptors-closed started with standard input, output and error closed,
+#                     the program must hold /dev/null on all three before
+#                     anything else takes those numbers (the database engine's
+#                     lock files would, and Qt's messages would land in them),
+#                     and still end with status 0.
 #
 #   program-exit-status.sh startup-failure|window-closed EXECUTABLE BROKEN_CLIENT_DIR
 #
@@ -89,6 +94,20 @@ window-closed)
 
   window=$(wait_for_window "Generatori") || fail "the main window did not appear"
   # "Esci" lies at (288, 95) in the 374 x 127 window, 75 x 25 in size.
+  xdotool mousemove --window "$window" 325 107 click 1
+  wait_for_exit || fail "the program did not end when its window closed"
+  [ "$status" = 0 ] || fail "exit status $status, expected 0"
+  ;;
+descriptors-closed)
+  # Debug messages make Qt write to standard error all the time.
+  QT_LOGGING_RULES='*.debug=true' "$executable" <&- >&- 2>&- &
+  program_pid=$!
+
+  window=$(wait_for_window "Generatori") || fail "the main window did not appear"
+  for fd in 0 1 2; do
+    target=$(readlink "/proc/$program_pid/fd/$fd") || fail "descriptor $fd is closed"
+    [ "$target" = /dev/null ] || fail "descriptor $fd is $target, expected /dev/null"
+  done
   xdotool mousemove --window "$window" 325 107 click 1
   wait_for_exit || fail "the program did not end when its window closed"
   [ "$status" = 0 ] || fail "exit status $status, expected 0"
