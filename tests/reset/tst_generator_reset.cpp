@@ -62,13 +62,6 @@ namespace
 
 constexpr qint64 Untouched = TFixtureSchema::GeneratorStart;
 
-TGeneratorValues OnlyReset(int index)
-{
-    TGeneratorValues values = TFixtureSchema::StandardGeneratorsUpTo(-1);
-    values[index] = TFixtureSchema::StandardMaximum(index);
-    return values;
-}
-
 // The contents of a file; nothing for a directory or a missing file.
 QByteArray FileBytes(const QString &path)
 {
@@ -268,7 +261,7 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks()
     Reset.ResetGenerator(goodPath, 1);
 
     TDatabaseChecker checker(goodPath);
-    QCOMPARE(checker.GeneratorValues(), OnlyReset(1));
+    QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsWithOnly(1));
     QCOMPARE(checker.TableChecksums(), dataBefore);
     QCOMPARE(checker.OtherAttachments(), 0);
 }
@@ -424,17 +417,10 @@ void TestGeneratorReset::pendingChangesOfAnotherConnection()
                          Reset.ResetGenerator(path, index);
                  }),
                  expectedError);
-        // A refusal of target 1 leaves it alone, and ends a full run after target 0.
-        TGeneratorValues expectedWhileOpen =
-            TFixtureSchema::StandardGeneratorsUpTo(index == -1 ? 0 : -1);
-        if (expectedError.isEmpty())
-            expectedWhileOpen =
-                index == -1 ? TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1)
-                            : OnlyReset(index);
-        if (committedWithRetaining)
-            expectedWhileOpen[1] = 900;
         TDatabaseChecker checker(path);
-        QCOMPARE(checker.GeneratorValues(), expectedWhileOpen);
+        QCOMPARE(checker.GeneratorValues(),
+                 TFixtureSchema::StandardGeneratorsBesideWriter(index, !expectedError.isEmpty(),
+                                                                committedWithRetaining));
         if (!committedWithRetaining)
             QCOMPARE(checker.TableChecksums(), dataBefore);
 

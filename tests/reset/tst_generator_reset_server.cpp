@@ -15,7 +15,6 @@
 
 #include <thread>
 
-using TGeneratorValues = std::array<qint64, GeneratorTargetCount>;
 
 // How a reset of clinica is to end beside another connection's change.
 enum class TOutcome {
@@ -70,13 +69,6 @@ namespace
 {
 
 constexpr qint64 Untouched = TFixtureSchema::GeneratorStart;
-
-TGeneratorValues OnlyReset(int index)
-{
-    TGeneratorValues values = TFixtureSchema::StandardGeneratorsUpTo(-1);
-    values[index] = TFixtureSchema::StandardMaximum(index);
-    return values;
-}
 
 // Index -1 is the full run.
 void ResetTarget(TGeneratorReset &reset, const QString &name, int index)
@@ -138,7 +130,7 @@ void TestGeneratorResetServer::resetThroughServer()
     TDatabaseChecker checker(name);
     QCOMPARE(checker.GeneratorValues(),
              index == -1 ? TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1)
-                         : OnlyReset(index));
+                         : TFixtureSchema::StandardGeneratorsWithOnly(index));
     QCOMPARE(checker.TableChecksums(), dataBefore);
     QCOMPARE(checker.OtherAttachments(), 0);
 }
@@ -269,18 +261,10 @@ void TestGeneratorResetServer::pendingChangesOfAnotherConnection()
         QVERIFY2(refused ? outcome != TOutcome::Reset && IsRefusal(error, readConsistency)
                          : outcome != TOutcome::Refused,
                  refused ? qPrintable(error) : "the reset went through");
-        // A refusal of target 1 leaves it alone, and ends a full run after target 0.
-        TGeneratorValues expectedWhileOpen =
-            TFixtureSchema::StandardGeneratorsUpTo(index == -1 ? 0 : -1);
-        if (!refused) {
-            expectedWhileOpen =
-                index == -1 ? TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1)
-                            : OnlyReset(index);
-            if (committedWithRetaining)
-                expectedWhileOpen[1] = 900;
-        }
         TDatabaseChecker checker(name);
-        QCOMPARE(checker.GeneratorValues(), expectedWhileOpen);
+        QCOMPARE(checker.GeneratorValues(),
+                 TFixtureSchema::StandardGeneratorsBesideWriter(
+                     index, refused, committedWithRetaining && !refused));
         if (!committedWithRetaining)
             QCOMPARE(checker.TableChecksums(), dataBefore);
 

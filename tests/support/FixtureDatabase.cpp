@@ -70,6 +70,26 @@ std::array<qint64, GeneratorTargetCount> TFixtureSchema::StandardGeneratorsUpTo(
     return values;
 }
 
+std::array<qint64, GeneratorTargetCount> TFixtureSchema::StandardGeneratorsWithOnly(int index)
+{
+    std::array<qint64, GeneratorTargetCount> values = StandardGeneratorsUpTo(-1);
+    values[index] = StandardMaximum(index);
+    return values;
+}
+
+std::array<qint64, GeneratorTargetCount>
+TFixtureSchema::StandardGeneratorsBesideWriter(int index, bool refused, bool took900)
+{
+    if (refused)
+        return StandardGeneratorsUpTo(index == -1 ? 0 : -1);
+    std::array<qint64, GeneratorTargetCount> values =
+        index == -1 ? StandardGeneratorsUpTo(GeneratorTargetCount - 1)
+                    : StandardGeneratorsWithOnly(index);
+    if (took900)
+        values[1] = 900;
+    return values;
+}
+
 void CreateFixtureDatabase(const QString &name, const TFixtureSchema &schema,
                            const QString &password)
 {

@@ -31,6 +31,15 @@ struct TFixtureSchema {
     // The generators of the standard fixture after targets 0 to lastReset
     // were reset and the others were left alone; -1 leaves all seven alone.
     static std::array<qint64, GeneratorTargetCount> StandardGeneratorsUpTo(int lastReset);
+    // The generators of the standard fixture after only target index was reset.
+    static std::array<qint64, GeneratorTargetCount> StandardGeneratorsWithOnly(int index);
+    // The generators of the standard fixture after a reset of target index
+    // (-1: a full run) beside another connection that holds a change to
+    // clinica, target 1: a refusal leaves target 1 alone and ends a full run
+    // after target 0; a reset that went through took 900 from a writer that
+    // had inserted it and committed with retaining.
+    static std::array<qint64, GeneratorTargetCount>
+    StandardGeneratorsBesideWriter(int index, bool refused, bool took900);
 };
 
 // Creates the database: a local path in embedded mode, or a server's
