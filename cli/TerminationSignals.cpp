@@ -1,6 +1,8 @@
 #include "TerminationSignals.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <mutex>
@@ -63,8 +65,21 @@ void Watch()
             EndNow(signalNumber);
         State().Handler();
     }
-    const timespec grace{GracePeriodSeconds, 0};
-    sigtimedwait(&set, nullptr, &grace);
+    // Only a second signal or the end of the grace period may cut the run
+    // short: a wait that something else interrupts (LeakSanitizer stops every
+    // thread at exit, so does a debugger) goes on for the time that is left.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(GracePeriodSeconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        const timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                            static_cast<long>(left.count() % 1000000000)};
+        if (sigtimedwait(&set, nullptr, &wait) >= 0 || errno != EINTR)
+            break;
+    }
     EndNow(signalNumber);
 }
 

@@ -256,6 +256,11 @@ void TestCliManyDatabases::threadsRefused()
     TCliStart start;
     start.Environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SETGEN_REFUSE_THREADS));
     start.Environment.insert(QStringLiteral("SETGEN_ALLOWED_THREADS"), QString::number(allowed));
+    // Under AddressSanitizer the shim comes before its runtime, which it
+    // otherwise refuses.
+    start.Environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                             start.Environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                 QStringLiteral(":verify_asan_link_order=0"));
 
     const TCliRun run = RunCli(QStringList{QStringLiteral("check"), QStringLiteral("--json"),
                                            QStringLiteral("--jobs"), jobs} +
