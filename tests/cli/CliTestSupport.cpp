@@ -55,6 +55,17 @@ QString CliProgram()
     return QStringLiteral(SETGEN_CLI);
 }
 
+TCliStart StartWithLoginVariables(const QStringList &variables)
+{
+    TCliStart start;
+    start.Environment.remove(QStringLiteral("ISC_USER"));
+    start.Environment.remove(QStringLiteral("ISC_PASSWORD"));
+    for (const QString &variable : variables)
+        start.Environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                                 variable.section(QLatin1Char('='), 1));
+    return start;
+}
+
 TCliRun RunCli(const QStringList &arguments, const QByteArray &input)
 {
     TCliStart start;

@@ -25,6 +25,10 @@ struct TCliStart {
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
 };
 
+// A start whose login comes only from the given "NAME=value" variables: the
+// ones the test's own environment may hold are left out.
+TCliStart StartWithLoginVariables(const QStringList &variables);
+
 // Runs setgenerator-cli with the arguments, and input on its standard input.
 TCliRun RunCli(const QStringList &arguments, const QByteArray &input = {});
 TCliRun RunCli(const QStringList &arguments, const TCliStart &start);

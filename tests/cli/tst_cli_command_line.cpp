@@ -200,12 +200,7 @@ void TestCliCommandLine::halfOrUnsafeLogin()
     file.write(passwordFile);
     file.close();
     QCOMPARE(::chmod(qPrintable(path), static_cast<mode_t>(passwordFileMode)), 0);
-    TCliStart start;
-    start.Environment.remove(QStringLiteral("ISC_USER"));
-    start.Environment.remove(QStringLiteral("ISC_PASSWORD"));
-    for (const QString &variable : environment)
-        start.Environment.insert(variable.section(QLatin1Char('='), 0, 0),
-                                 variable.section(QLatin1Char('='), 1));
+    const TCliStart start = StartWithLoginVariables(environment);
     options.replaceInStrings(QStringLiteral("FILE"), path);
 
     CompareUsageError(RunCli(QStringList{QStringLiteral("check")} + options << "a.fdb", start),

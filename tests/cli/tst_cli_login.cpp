@@ -77,12 +77,7 @@ void TestCliLogin::login()
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     file.write(passwordFile);
     file.close();
-    TCliStart start;
-    start.Environment.remove(QStringLiteral("ISC_USER"));
-    start.Environment.remove(QStringLiteral("ISC_PASSWORD"));
-    for (const QString &variable : environment)
-        start.Environment.insert(variable.section(QLatin1Char('='), 0, 0),
-                                 variable.section(QLatin1Char('='), 1));
+    const TCliStart start = StartWithLoginVariables(environment);
     options.replaceInStrings(QStringLiteral("PASSWORD_FILE"), passwordPath);
 
     const TCliRun run = RunCli(QStringList{QStringLiteral("check")} + options << Database, start);
