@@ -30,8 +30,7 @@ std::unique_ptr<Firebird::IXpbBuilder, TDisposer> ParameterBlock(const TLogin &l
     dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
     dpb->insertInt(&status, isc_dpb_connect_timeout, ConnectTimeoutSeconds);
     if (!authPlugin.isEmpty()) {
-        QStringList plugins{QStringLiteral("Srp"), QStringLiteral("Srp256"),
-                            QStringLiteral("Legacy_Auth")};
+        QStringList plugins = AuthPluginNames();
         plugins.removeAll(authPlugin);
         plugins.prepend(authPlugin);
         dpb->insertString(&status, isc_dpb_auth_plugin_list,
@@ -107,6 +106,13 @@ TDatabaseVersion VersionOf(Firebird::IAttachment *attachment)
 }
 
 } // namespace
+
+const QStringList &AuthPluginNames()
+{
+    static const QStringList names{QStringLiteral("Srp"), QStringLiteral("Srp256"),
+                                   QStringLiteral("Legacy_Auth")};
+    return names;
+}
 
 void RequireDatabaseName(const QString &databaseName)
 {

@@ -3,6 +3,7 @@
 #include <firebird/Interface.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <optional>
@@ -23,6 +24,10 @@ struct TLogin {
     // setting to mend. Never the password.
     QString Origin;
 };
+
+// Firebird's own login plugins, in the order the client offers them unless
+// told otherwise.
+const QStringList &AuthPluginNames();
 
 // What the attach reads of the database before any statement is prepared.
 struct TDatabaseVersion {

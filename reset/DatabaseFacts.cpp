@@ -33,16 +33,13 @@ enum : int {
 // MON$ISOLATION_MODE of a read committed transaction run in read consistency.
 constexpr qint64 ReadConsistencyMode = 4;
 
-// Firebird's own login plugins, numbered for the query that names the one
-// this attachment used: the query's message holds only numbers.
-const QStringList AuthPlugins{QStringLiteral("Srp"), QStringLiteral("Srp256"),
-                              QStringLiteral("Legacy_Auth")};
-
+// The login plugin this attachment used, by its position in
+// AuthPluginNames(): the query's message holds only numbers.
 QString AuthPluginQuery()
 {
     QString cases;
-    for (qsizetype number = 0; number < AuthPlugins.size(); ++number)
-        cases += QStringLiteral(" when '%1' then %2").arg(AuthPlugins[number]).arg(number);
+    for (qsizetype number = 0; number < AuthPluginNames().size(); ++number)
+        cases += QStringLiteral(" when '%1' then %2").arg(AuthPluginNames()[number]).arg(number);
     return QStringLiteral("(select case trim(mon$auth_method)%1 end from mon$attachments "
                           "where mon$attachment_id = current_connection)")
         .arg(cases);
@@ -140,7 +137,7 @@ TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransacti
     TDatabaseFacts facts;
     facts.ReadConsistency = values[0] == ReadConsistencyMode;
     if (values[1])
-        facts.AuthPlugin = AuthPlugins.value(static_cast<qsizetype>(*values[1]));
+        facts.AuthPlugin = AuthPluginNames().value(static_cast<qsizetype>(*values[1]));
     const int perTarget = withIdentity ? 3 : 2;
     for (int index = 0; index < GeneratorTargetCount; ++index) {
         const qsizetype first = 2 + qsizetype{index} * perTarget;

@@ -20,15 +20,6 @@ qint64 WholeNumber(const TColumnValue &value, const QString &statement)
     return value.Integer;
 }
 
-qint64 GeneratorValue(const TAttachment &attachment, const TTransaction &transaction,
-                      const TGeneratorTarget &target)
-{
-    const QString statement =
-        QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(target.GeneratorName);
-    return WholeNumber(SelectValueAs(attachment, transaction, statement, TWantedForm::Integer),
-                       statement);
-}
-
 // Empty when the database has no such generator. The name was created
 // unquoted, so the catalogue holds it in capitals.
 std::optional<qint64> GeneratorIncrement(const TAttachment &attachment,
@@ -67,6 +58,15 @@ std::optional<TGeneratorStatus> TGeneratorState::Status() const
     if (*Value < *Maximum)
         return TGeneratorStatus::Behind;
     return *Value == *Maximum ? TGeneratorStatus::Aligned : TGeneratorStatus::Ahead;
+}
+
+qint64 GeneratorValue(const TAttachment &attachment, const TTransaction &transaction,
+                      const TGeneratorTarget &target)
+{
+    const QString statement =
+        QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(target.GeneratorName);
+    return WholeNumber(SelectValueAs(attachment, transaction, statement, TWantedForm::Integer),
+                       statement);
 }
 
 bool HasFirebird3Catalogue(const TDatabaseVersion &version)

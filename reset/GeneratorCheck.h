@@ -9,6 +9,7 @@
 
 class TTransaction;
 struct TDatabaseFacts;
+struct TGeneratorTarget;
 
 enum class TGeneratorStatus {
     Behind,  // the generator is below the largest key: the next inserts collide
@@ -35,6 +36,10 @@ struct TGeneratorState {
     // does not change that.
     bool ZeroIncrement() const { return Increment == 0; }
 };
+
+// gen_id(generator, 0) of target, in the transaction given.
+qint64 GeneratorValue(const TAttachment &attachment, const TTransaction &transaction,
+                      const TGeneratorTarget &target);
 
 // Generators' own increments and identity columns came with Firebird 3's
 // on-disk structure; before it the catalogue has no such columns.

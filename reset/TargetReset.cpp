@@ -3,6 +3,7 @@
 #include "Attachment.h"
 #include "ClientStatus.h"
 #include "DatabaseFacts.h"
+#include "GeneratorCheck.h"
 #include "KeyValue.h"
 #include "Transaction.h"
 
@@ -104,16 +105,6 @@ std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
         }
     }
     return transaction;
-}
-
-qint64 GeneratorValue(const TAttachment &attachment, const TTransaction &transaction,
-                      const TGeneratorTarget &target)
-{
-    return SelectValueAs(
-               attachment, transaction,
-               QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(target.GeneratorName),
-               TWantedForm::Integer)
-        .Integer;
 }
 
 } // namespace
