@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace
 {
@@ -74,6 +75,22 @@ struct TOptions {
         QStringLiteral("FILE")};
 };
 
+// Any count above the most the runner uses means that most, however many
+// digits it has: a script may well ask for "as many as there are".
+std::optional<int> JobsFrom(const QString &text)
+{
+    static const QRegularExpression positive(QStringLiteral("^\\+?0*([1-9][0-9]*)$"));
+    const QRegularExpressionMatch match = positive.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString digits = match.captured(1);
+    // Longer than MaxJobs is larger than it, and might not fit an int; the
+    // runner caps the shorter ones.
+    if (digits.size() > QString::number(TDatabaseRunner::MaxJobs).size())
+        return TDatabaseRunner::MaxJobs;
+    return digits.toInt();
+}
+
 std::optional<QString> ValueOf(const QCommandLineParser &parser, const QCommandLineOption &option)
 {
     return parser.isSet(option) ? std::optional(parser.value(option)) : std::nullopt;
@@ -118,12 +135,12 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
                 .arg(command));
 
     commandLine.Json = parser.isSet(options.Json);
-    bool isNumber = false;
-    commandLine.Jobs = parser.value(options.Jobs).toInt(&isNumber);
-    if (!isNumber || commandLine.Jobs < 1)
+    const std::optional<int> jobs = JobsFrom(parser.value(options.Jobs));
+    if (!jobs)
         return UsageError(QStringLiteral("--jobs vuole un numero intero maggiore di zero, non "
                                          "\"%1\".")
                               .arg(parser.value(options.Jobs)));
+    commandLine.Jobs = *jobs;
 
     if (parser.isSet(options.Table) && commandLine.Command != TCommand::Reset)
         return UsageError(QStringLiteral("--table si usa solo con reset."));

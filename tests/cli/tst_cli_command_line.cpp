@@ -59,6 +59,9 @@ void TestCliCommandLine::usageErrors_data()
                                   << "Il file /nonexistent/list.txt non esiste.";
     QTest::newRow("jobs zero") << QStringList{"check", "--jobs", "0", "a.fdb"}
                                << "--jobs vuole un numero intero maggiore di zero, non \"0\".";
+    QTest::newRow("jobs negative, beyond 32 bits")
+        << QStringList{"check", "--jobs", "-99999999999", "a.fdb"}
+        << "--jobs vuole un numero intero maggiore di zero, non \"-99999999999\".";
     QTest::newRow("jobs not a number")
         << QStringList{"check", "--jobs", "due", "a.fdb"}
         << "--jobs vuole un numero intero maggiore di zero, non \"due\".";

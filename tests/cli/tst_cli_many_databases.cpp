@@ -242,6 +242,7 @@ void TestCliManyDatabases::threadsRefused_data()
     QTest::newRow("one worker of four starts") << 2 << "4" << 5 << 1;
     // The signal watcher's and 64 workers', the most the program starts.
     QTest::newRow("far more jobs than the maximum") << 65 << "100000" << 70 << 0;
+    QTest::newRow("more jobs than 64 bits hold") << 65 << "99999999999999999999999" << 70 << 0;
 }
 
 // A system out of room for threads: the databases run on the threads that
