@@ -4,6 +4,7 @@
 #include "DatabaseRunner.h"
 #include "Error.h"
 #include "ExitStatus.h"
+#include "InterruptibleRead.h"
 #include "Login.h"
 #include "TargetNames.h"
 
@@ -151,8 +152,20 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
             parser.isSet(options.Table) ? TargetsNamed(parser.values(options.Table)) : AllTargets();
         commandLine.Login =
             LoginFrom(ValueOf(parser, options.User), ValueOf(parser, options.PasswordFile));
-        for (const QString &fileName : parser.values(options.From))
-            commandLine.Databases << ReadDatabaseList(fileName);
+        if (parser.isSet(options.From)) {
+            const std::optional<QStringList> listed =
+                ReadUnlessInterrupted([fileNames = parser.values(options.From)] {
+                    QStringList names;
+                    for (const QString &fileName : fileNames)
+                        names << ReadDatabaseList(fileName);
+                    return names;
+                });
+            if (!listed) {
+                commandLine.InterruptedBeforeStart = true;
+                return {commandLine, QString(), ExitSuccess};
+            }
+            commandLine.Databases << *listed;
+        }
     } catch (const TError &error) {
         return UsageError(error.Message());
     }

@@ -19,6 +19,9 @@ struct TCommandLine {
     QList<int> Targets;
     TLogin Login;
     QStringList Databases;
+    // A signal came while the lists of --from were read: no database is to
+    // start, and the report has only to say that the run was interrupted.
+    bool InterruptedBeforeStart = false;
 };
 
 // Either a run, or a text for the user and the exit status that goes with

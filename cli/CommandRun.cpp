@@ -35,10 +35,22 @@ std::unique_ptr<TReportWriter> ReportWriter(const TCommandLine &commandLine)
     return std::make_unique<TTextReport>(commandLine.Command);
 }
 
+// No database has started, and none may: the report has nothing to tell
+// but the interruption.
+[[noreturn]] void EndInterruptedBeforeStart(const TCommandLine &commandLine)
+{
+    ReportWriter(commandLine)->Finish(true);
+    // The thread that read the lists may still wait inside the read, where
+    // the program's end must not destroy what it uses.
+    std::_Exit(StatusAfterClosingOutput(128 + TerminationSignal()));
+}
+
 } // namespace
 
 int RunCommand(const TCommandLine &commandLine)
 {
+    if (commandLine.InterruptedBeforeStart)
+        EndInterruptedBeforeStart(commandLine);
     try {
         FirebirdClient::Master();
     } catch (const TError &error) {

@@ -6,6 +6,7 @@
 #include "TestServer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -20,6 +21,8 @@
 #include <csignal>
 #include <list>
 
+#include <sys/syscall.h>
+
 // Ctrl-C, or a SIGTERM from a script's timeout, in the middle of a run: the
 // program ends within its grace period of 3 s, with the status a shell
 // expects, and its report still tells what the run did. The server of this
@@ -33,6 +36,8 @@ private slots:
     void interruptedRunKeepsItsReport_data();
     void interruptedRunKeepsItsReport();
     void attachThatCannotBeAborted();
+    void signalWhileReadingStandardInput_data();
+    void signalWhileReadingStandardInput();
 
 private:
     TTestServer Server{QStringLiteral("fb3"), "SETGEN_FROZEN_SERVER_DIR"};
@@ -68,6 +73,25 @@ void WaitUntilReadWaits(const TWaitingDatabase &database)
     const QDeadlineTimer deadline(30000);
     while (checker.SingleValue(waitingRead) == 0 && !deadline.hasExpired())
         QThread::msleep(20);
+}
+
+// Until one of the program's threads waits in a read of its standard input,
+// as the kernel shows it: the read's system call, and descriptor 0.
+bool WaitUntilReadingStandardInput(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QByteArray readOfStandardInput = QByteArray::number(SYS_read) + " 0x0 ";
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile syscall(tasks.filePath(task + QStringLiteral("/syscall")));
+            if (syscall.open(QIODevice::ReadOnly) &&
+                syscall.readAll().startsWith(readOfStandardInput))
+                return true;
+        }
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 } // namespace
@@ -212,6 +236,55 @@ void TestCliSignals::attachThatCannotBeAborted()
                             "rispondesse.\n\n")
                      .arg(name) +
                  InterruptedLine);
+}
+
+void TestCliSignals::signalWhileReadingStandardInput_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("json");
+
+    QTest::newRow("SIGTERM, JSON") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT, text") << int(SIGINT) << false;
+}
+
+// A script's timeout may come while the list on standard input has not
+// ended: no database has started, and the report says the run was
+// interrupted. The names already read are not run.
+void TestCliSignals::signalWhileReadingStandardInput()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, json);
+    const QString database = Server.NewDatabase(TFixtureSchema::Standard());
+    QStringList arguments{QStringLiteral("reset"), QStringLiteral("--from"), QStringLiteral("-")};
+    if (json)
+        arguments << QStringLiteral("--json");
+
+    QProcess cli;
+    cli.start(CliProgram(), arguments);
+    QVERIFY(cli.waitForStarted());
+    cli.write(database.toUtf8() + '\n');
+    QVERIFY(cli.waitForBytesWritten());
+    QVERIFY(WaitUntilReadingStandardInput(cli.processId()));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), signalNumber), 0);
+    QVERIFY(cli.waitForFinished(30000));
+
+    QVERIFY2(timer.elapsed() < GracePeriodMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 128 + signalNumber);
+    QCOMPARE(cli.readAllStandardError(), QByteArray());
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    if (json) {
+        const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8());
+        QVERIFY2(document.isObject(), qPrintable(out));
+        QCOMPARE(document[QLatin1String("interrupted")], QJsonValue(true));
+        QCOMPARE(document[QLatin1String("databases")], QJsonValue(QJsonArray()));
+    } else {
+        QCOMPARE(out, InterruptedLine);
+    }
+    QCOMPARE(TDatabaseChecker(database).GeneratorValues(),
+             TFixtureSchema::StandardGeneratorsUpTo(-1));
 }
 
 QTEST_GUILESS_MAIN(TestCliSignals)
