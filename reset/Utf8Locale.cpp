@@ -1,0 +1,48 @@
+#include "Utf8Locale.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <clocale>
+#include <initializer_list>
+
+#include <langinfo.h>
+
+namespace
+{
+
+bool CodesetIsUtf8()
+{
+    const char *codeset = nl_langinfo(CODESET);
+    return qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "utf8") == 0;
+}
+
+// "it_IT.ISO-8859-1@euro" becomes "it_IT.UTF-8", "C" becomes "C.UTF-8".
+QByteArray Utf8Variant(QByteArray locale)
+{
+    for (const char end : {'.', '@'})
+        if (const qsizetype at = locale.indexOf(end); at >= 0)
+            locale.truncate(at);
+    return locale + ".UTF-8";
+}
+
+} // namespace
+
+void UseUtf8Locale()
+{
+    // When the environment names a locale the system lacks, this fails and
+    // the process stays in the C locale.
+    std::setlocale(LC_ALL, "");
+    if (CodesetIsUtf8())
+        return;
+    const QByteArray current = std::setlocale(LC_CTYPE, nullptr);
+    for (const QByteArray &candidate : {Utf8Variant(current), QByteArray("C.UTF-8")}) {
+        if (std::setlocale(LC_CTYPE, candidate.constData()) && CodesetIsUtf8()) {
+            // LC_ALL, when set, overrides LC_CTYPE, and then names the
+            // other categories too: the same locale but for its codeset, or,
+            // where the system lacks that, the C locale.
+            qputenv(qEnvironmentVariableIsEmpty("LC_ALL") ? "LC_CTYPE" : "LC_ALL", candidate);
+            return;
+        }
+    }
+}
