@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "StandardDescriptors.h"
+#include "SystemBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,8 +49,8 @@ QStringList ReadDatabaseList(const QString &fileName)
     const QByteArray contents =
         fileName == QLatin1String("-") ? ReadStandardInput() : ReadFile(fileName);
     QStringList names;
-    for (const QString &line : QString::fromUtf8(contents).split(QLatin1Char('\n'))) {
-        const QString name = line.trimmed();
+    for (const QByteArray &line : contents.split('\n')) {
+        const QString name = FromSystemBytes(line).trimmed();
         if (!name.isEmpty())
             names << name;
     }

@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 #include "StandardDescriptors.h"
+#include "SystemBytes.h"
 #include "TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ int OutputFailure = 0; // the errno of standard output's first failure
 
 bool Write(std::FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = ForDisplay(text).toUtf8();
     return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
                static_cast<size_t>(bytes.size()) &&
            std::fflush(stream) == 0;

@@ -3,15 +3,33 @@
 #include "Output.h"
 #include "QtItalianTexts.h"
 #include "StandardDescriptors.h"
+#include "SystemBytes.h"
 #include "TerminationSignals.h"
+#include "Utf8Locale.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
 
+namespace
+{
+
+// The arguments as the system gave them, a file name's bytes included; Qt's
+// own list has each byte that is not UTF-8 as U+FFFD.
+QStringList ArgumentsAsGiven(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int at = 0; at < argc; ++at)
+        arguments << FromSystemBytes(argv[at]);
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     OpenClosedStandardDescriptors();
+    UseUtf8Locale();
     BlockTerminationSignals();
     // A reader that goes away is a failure to write the report, said as
     // such, rather than a signal that ends the program in the middle of a
@@ -23,7 +41,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(SETGEN_VERSION));
     InstallQtItalianTexts(application);
 
-    const TParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments());
+    const TParsedCommandLine parsed = ParseCommandLine(ArgumentsAsGiven(argc, argv));
     if (!parsed.Run) {
         (parsed.ExitStatus == 0 ? WriteOut : WriteError)(parsed.Text);
         return StatusAfterClosingOutput(parsed.ExitStatus);

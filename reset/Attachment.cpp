@@ -3,6 +3,7 @@
 #include "ClientStatus.h"
 #include "Error.h"
 #include "FirebirdClient.h"
+#include "SystemBytes.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -57,8 +58,15 @@ bool LocalFileTakenForServer(const TClientError &error, const QString &databaseN
            QFileInfo(databaseName).isFile();
 }
 
-TError AttachFailure(const TClientError &error, const QString &databaseName, const TLogin &login,
-                     const QElapsedTimer &timer)
+// The client converts every name through UTF-8, and so cannot pass on one
+// whose bytes are not UTF-8.
+bool NameNotUtf8(const TClientError &error, const QByteArray &nameBytes)
+{
+    return error.Has(isc_transliteration_failed) && !nameBytes.isValidUtf8();
+}
+
+TError AttachFailure(const TClientError &error, const QString &databaseName,
+                     const QByteArray &nameBytes, const TLogin &login, const QElapsedTimer &timer)
 {
     if (TimedOut(error, timer))
         return TError(QStringLiteral("Il server non ha risposto entro %1 secondi.\n%2")
@@ -69,6 +77,11 @@ TError AttachFailure(const TClientError &error, const QString &databaseName, con
                       QStringLiteral("\nIl nome del file contiene \":\", che Firebird legge come "
                                      "l'indirizzo di un server: rinominare il file, o copiarlo, "
                                      "con un nome senza \":\"."));
+    if (NameNotUtf8(error, nameBytes))
+        return TError(error.Message() +
+                      QStringLiteral("\nIl nome contiene caratteri che non sono in UTF-8 (mostrati "
+                                     "come \uFFFD), e Firebird apre solo nomi in UTF-8: rinominare "
+                                     "il file, o copiarlo, con un nome in UTF-8."));
     // The engine's own words name neither the other program nor the way out.
     if (error.Has(isc_already_opened))
         return TError(
@@ -133,15 +146,15 @@ TAttachment::TAttachment(const QString &databaseName, const TLogin &login,
                          const QString &knownAuthPlugin)
 {
     const auto dpb = ParameterBlock(login, knownAuthPlugin);
+    const QByteArray nameBytes = ToSystemBytes(databaseName);
     TClientStatus status;
     QElapsedTimer timer;
     timer.start();
     try {
         Attachment = FirebirdClient::Master()->getDispatcher()->attachDatabase(
-            &status, databaseName.toUtf8().constData(), dpb->getBufferLength(&status),
-            dpb->getBuffer(&status));
+            &status, nameBytes.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
     } catch (const TClientError &error) {
-        throw AttachFailure(error, databaseName, login, timer);
+        throw AttachFailure(error, databaseName, nameBytes, login, timer);
     }
     try {
         Version = knownVersion ? *knownVersion : VersionOf(Attachment);

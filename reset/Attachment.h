@@ -52,13 +52,13 @@ bool NamesDatabaseOnServer(const QString &databaseName);
 class TAttachment
 {
 public:
-    // The name is handed to the client unchanged: a local path, or a server's
-    // "host[/port]:path". Raises a TError when the attach fails. A caller that
-    // attached to the same database a moment ago passes what it learnt then,
-    // and saves the server a round trip: the database's version, and the
-    // authentication plugin the server took. The client's default order
-    // offers Srp first, and a server that takes only Srp256 (Firebird 4's
-    // default) costs each attach one more round trip.
+    // The name's bytes (ToSystemBytes) are handed to the client unchanged:
+    // a local path, or a server's "host[/port]:path". Raises a TError when
+    // the attach fails. A caller that attached to the same database a moment
+    // ago passes what it learnt then, and saves the server a round trip: the
+    // database's version, and the authentication plugin the server took. The
+    // client's default order offers Srp first, and a server that takes only
+    // Srp256 (Firebird 4's default) costs each attach one more round trip.
     explicit TAttachment(const QString &databaseName, const TLogin &login = {},
                          std::optional<TDatabaseVersion> knownVersion = std::nullopt,
                          const QString &knownAuthPlugin = {});

@@ -4,6 +4,7 @@
 #include "SetGenerator.h"
 #include "TerminationSignals.h"
 #include "ToolkitStart.h"
+#include "Utf8Locale.h"
 
 #include <QApplication>
 
@@ -42,6 +43,7 @@ void OpenClosedStandardDescriptors()
 int main(int argc, char *argv[])
 {
     OpenClosedStandardDescriptors();
+    UseUtf8Locale();
     BlockTerminationSignals();
     const std::unique_ptr<QApplication> application = StartToolkit(argc, argv);
     InstallItalianTranslation(*application);
