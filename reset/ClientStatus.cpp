@@ -1,6 +1,7 @@
 #include "ClientStatus.h"
 
 #include "FirebirdClient.h"
+#include "NewerErrorTexts.h"
 
 #include <vector>
 
@@ -15,7 +16,7 @@ QString MessageOf(const Firebird::IStatus &status)
     Firebird::IUtil *util = FirebirdClient::Master()->getUtilInterface();
     const unsigned length =
         util->formatStatus(text.data(), text.size(), const_cast<Firebird::IStatus *>(&status));
-    return QString::fromUtf8(text.data(), length).trimmed();
+    return WithNewerErrorTexts(QString::fromUtf8(text.data(), length).trimmed(), status);
 }
 
 // The error codes of a status vector: each entry starts with isc_arg_gds and

@@ -1,0 +1,120 @@
+#include "NewerErrorTexts.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+
+struct TNewerError {
+    ISC_STATUS Code;
+    const char *Text; // "@1" stands for the first argument, as in Firebird's own texts
+};
+
+// Firebird 4's codes that a check or a reset can meet: the permissions of
+// the user the server checked, and a connection that the server ends.
+constexpr std::array NewerErrors{
+    TNewerError{335545112, "Manca il privilegio di sistema @1"}, // isc_miss_prvlg
+    TNewerError{335545127, "Scaduto il tempo massimo per un'istruzione fissato nella "
+                           "configurazione del server"}, // isc_cfg_stmt_timeout
+    TNewerError{335545130,
+                "Connessione chiusa dall'amministratore del database"}, // isc_att_shut_killed
+    TNewerError{335545132, "Il database è stato chiuso (shutdown)"},    // isc_att_shut_db_down
+    TNewerError{335545133, "Il server Firebird è stato arrestato"},     // isc_att_shut_engine
+    TNewerError{335545204, "Manca la chiave di cifratura del database per questa "
+                           "connessione"},                         // isc_db_crypt_key
+    TNewerError{335545254, "Permessi verificati per l'utente @1"}, // isc_effective_user
+};
+
+struct TStatusEntry {
+    ISC_STATUS Code = 0;
+    QStringList Arguments;
+};
+
+// The codes of a status vector, each with the arguments that follow it.
+void AppendEntries(const ISC_STATUS *vector, QList<TStatusEntry> &entries)
+{
+    qsizetype current = -1;
+    for (const ISC_STATUS *item = vector; *item != isc_arg_end;
+         item += item[0] == isc_arg_cstring ? 3 : 2) {
+        switch (item[0]) {
+        case isc_arg_gds:
+            entries.append(TStatusEntry{item[1], {}});
+            current = entries.size() - 1;
+            break;
+        case isc_arg_string:
+            if (current >= 0)
+                entries[current].Arguments
+                    << QString::fromUtf8(reinterpret_cast<const char *>(item[1]));
+            break;
+        case isc_arg_cstring:
+            if (current >= 0)
+                entries[current].Arguments << QString::fromUtf8(
+                    reinterpret_cast<const char *>(item[2]), static_cast<qsizetype>(item[1]));
+            break;
+        case isc_arg_number:
+            if (current >= 0)
+                entries[current].Arguments << QString::number(item[1]);
+            break;
+        default: // a text of the system's, or the SQLSTATE: no argument of a code
+            current = -1;
+        }
+    }
+}
+
+// In the order the client formats them: the errors, then the warnings.
+QList<TStatusEntry> EntriesOf(const Firebird::IStatus &status)
+{
+    QList<TStatusEntry> entries;
+    if (status.getState() & Firebird::IStatus::STATE_ERRORS)
+        AppendEntries(status.getErrors(), entries);
+    if (status.getState() & Firebird::IStatus::STATE_WARNINGS)
+        AppendEntries(status.getWarnings(), entries);
+    return entries;
+}
+
+QString TextOf(const TStatusEntry &entry)
+{
+    const auto known =
+        std::find_if(NewerErrors.begin(), NewerErrors.end(),
+                     [&entry](const TNewerError &error) { return error.Code == entry.Code; });
+    if (known != NewerErrors.end())
+        return QString::fromUtf8(known->Text)
+            .replace(QStringLiteral("@1"), entry.Arguments.value(0));
+    // The server's arguments still help whoever looks the code up.
+    const QString arguments =
+        entry.Arguments.isEmpty()
+            ? QString()
+            : QStringLiteral(" (%1)").arg(entry.Arguments.join(QStringLiteral(", ")));
+    return QStringLiteral("errore %1 del server, sconosciuto a questo client Firebird%2")
+        .arg(QString::number(entry.Code), arguments);
+}
+
+} // namespace
+
+QString WithNewerErrorTexts(const QString &text, const Firebird::IStatus &status)
+{
+    // Every line after the first starts with "-".
+    static const QRegularExpression unknownCode(QStringLiteral("^(-?)unknown ISC error (\\d+)$"));
+    QList<TStatusEntry> entries = EntriesOf(status);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        const QRegularExpressionMatch match = unknownCode.match(line);
+        if (!match.hasMatch())
+            continue;
+        const ISC_STATUS code = match.captured(2).toLong();
+        // Taken in turn: a code that comes twice has a line for each entry.
+        const auto entry =
+            std::find_if(entries.begin(), entries.end(),
+                         [code](const TStatusEntry &found) { return found.Code == code; });
+        if (entry == entries.end())
+            continue;
+        line = match.captured(1) + TextOf(*entry);
+        entries.erase(entry);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
