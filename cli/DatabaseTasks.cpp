@@ -34,7 +34,7 @@ TTargetReport ResetTargetReport(const TGeneratorState &found, const TTargetOutco
     state.Value = outcome->Before;
     state.Maximum = outcome->Maximum;
     state.Error = outcome->Error;
-    return {state, outcome->Committed ? outcome->Maximum : std::nullopt};
+    return {state, outcome->After};
 }
 
 } // namespace

@@ -153,10 +153,14 @@ TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransacti
 }
 
 TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &transaction,
-                            const TDatabaseFacts &facts, int index)
+                            const TDatabaseFacts &facts, int index, std::optional<qint64> above)
 {
     const std::optional<TKeyColumn> &column = facts.KeyColumns[static_cast<std::size_t>(index)];
-    const QString &statement = GeneratorTargets[index].ReadStatement;
+    const TGeneratorTarget &target = GeneratorTargets[index];
+    const QString statement = above ? QStringLiteral("%1 where %2 > %3")
+                                          .arg(target.ReadStatement, target.KeyColumn)
+                                          .arg(*above)
+                                    : target.ReadStatement;
     if (!column)
         return SelectValueAs(attachment, transaction, statement, TWantedForm::Integer);
     const std::optional<TWantedForm> form = column->WantedForm();

@@ -43,5 +43,8 @@ TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransacti
 
 // The largest key of target's table, read as the reset and the check read it:
 // the read statement as it stands, the value sent in a form that keeps it exact.
+// With above, only the keys above it count: an index on the key then spares
+// the read the rest of the table.
 TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &transaction,
-                            const TDatabaseFacts &facts, int index);
+                            const TDatabaseFacts &facts, int index,
+                            std::optional<qint64> above = std::nullopt);

@@ -13,30 +13,6 @@
 namespace
 {
 
-qint64 WholeNumber(const TColumnValue &value, const QString &statement)
-{
-    if (value.Kind != TColumnValue::TKind::Integer)
-        throw TError(QStringLiteral("La lettura non ha dato un numero intero: %1").arg(statement));
-    return value.Integer;
-}
-
-// Empty when the database has no such generator. The name was created
-// unquoted, so the catalogue holds it in capitals.
-std::optional<qint64> GeneratorIncrement(const TAttachment &attachment,
-                                         const TTransaction &transaction,
-                                         const TGeneratorTarget &target)
-{
-    const QString statement =
-        QStringLiteral("select (select rdb$generator_increment from rdb$generators "
-                       "where rdb$generator_name = '%1') from rdb$database")
-            .arg(target.GeneratorName.toUpper());
-    const TColumnValue value =
-        SelectValueAs(attachment, transaction, statement, TWantedForm::Integer);
-    if (value.Kind == TColumnValue::TKind::Null)
-        return std::nullopt;
-    return WholeNumber(value, statement);
-}
-
 // Runs one read, and keeps its first failure in the target's Error instead
 // of ending the others.
 template <typename TReadFunction> void ReadInto(TGeneratorState &state, const TReadFunction &read)
@@ -60,13 +36,22 @@ std::optional<TGeneratorStatus> TGeneratorState::Status() const
     return *Value == *Maximum ? TGeneratorStatus::Aligned : TGeneratorStatus::Ahead;
 }
 
-qint64 GeneratorValue(const TAttachment &attachment, const TTransaction &transaction,
-                      const TGeneratorTarget &target)
+TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
+                                const TGeneratorTarget &target)
 {
-    const QString statement =
-        QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(target.GeneratorName);
-    return WholeNumber(SelectValueAs(attachment, transaction, statement, TWantedForm::Integer),
-                       statement);
+    // The name was created unquoted, so the catalogue holds it in capitals.
+    const QString increment =
+        HasFirebird3Catalogue(attachment.DatabaseVersion())
+            ? QStringLiteral("(select rdb$generator_increment from rdb$generators "
+                             "where rdb$generator_name = '%1')")
+                  .arg(target.GeneratorName.toUpper())
+            : QStringLiteral("null");
+    const QList<std::optional<qint64>> values =
+        SelectIntegers(attachment, transaction,
+                       QStringLiteral("select gen_id(%1, 0), %2 from rdb$database")
+                           .arg(target.GeneratorName, increment),
+                       2);
+    return {values[0].value_or(0), values[1]};
 }
 
 bool HasFirebird3Catalogue(const TDatabaseVersion &version)
@@ -84,14 +69,14 @@ QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
         const TGeneratorTarget &target = GeneratorTargets.at(index);
         TGeneratorState state;
         state.Index = index;
-        ReadInto(state, [&] { state.Value = GeneratorValue(attachment, transaction, target); });
-        if (depth != TCheckDepth::ValuesOnly && HasFirebird3Catalogue(attachment.DatabaseVersion()))
-            ReadInto(state, [&] {
-                state.Increment = GeneratorIncrement(attachment, transaction, target);
-            });
+        ReadInto(state, [&] {
+            const TGeneratorReading generator = ReadGenerator(attachment, transaction, target);
+            state.Value = generator.Value;
+            state.Increment = generator.Increment;
+        });
         const auto &column = facts.KeyColumns[static_cast<std::size_t>(index)];
         state.IdentityKey = column && column->Identity;
-        if (depth == TCheckDepth::Everything) {
+        if (depth == TCheckDepth::GeneratorsAndKeys) {
             ReadInto(state, [&] {
                 state.Maximum =
                     GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, index), target);
@@ -117,8 +102,8 @@ QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseN
         const TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
         const TDatabaseFacts facts = ReadDatabaseFacts(
             *Attachment, transaction, HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
-        QList<TGeneratorState> states = ReadGeneratorStates(*Attachment, transaction, facts,
-                                                            targetIndexes, TCheckDepth::Everything);
+        QList<TGeneratorState> states = ReadGeneratorStates(
+            *Attachment, transaction, facts, targetIndexes, TCheckDepth::GeneratorsAndKeys);
         AbortSwitch.ThrowIfAborted();
         return states;
     } catch (const TError &) {

@@ -35,17 +35,27 @@ struct TGeneratorState {
     // NEXT VALUE FOR then hands out the same key again and again, and a reset
     // does not change that.
     bool ZeroIncrement() const { return Increment == 0; }
+    // NEXT VALUE FOR then steps down into the keys the table holds: the
+    // inserts fail whatever the generator's value.
+    bool NegativeIncrement() const { return Increment && *Increment < 0; }
 };
 
-// gen_id(generator, 0) of target, in the transaction given.
-qint64 GeneratorValue(const TAttachment &attachment, const TTransaction &transaction,
-                      const TGeneratorTarget &target);
+// What a generator holds: gen_id(generator, 0), and its increment where the
+// catalogue keeps one (from Firebird 3 on).
+struct TGeneratorReading {
+    qint64 Value = 0;
+    std::optional<qint64> Increment;
+};
+
+// Reads target's generator in one call to the server, in the transaction given.
+TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
+                                const TGeneratorTarget &target);
 
 // Generators' own increments and identity columns came with Firebird 3's
 // on-disk structure; before it the catalogue has no such columns.
 bool HasFirebird3Catalogue(const TDatabaseVersion &version);
 
-enum class TCheckDepth { ValuesOnly, ValuesAndIncrements, Everything };
+enum class TCheckDepth { Generators, GeneratorsAndKeys };
 
 // Reads what depth asks for of each target, in the transaction given; the
 // key column's identity comes from facts. A target that cannot be read keeps

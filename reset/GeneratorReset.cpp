@@ -46,7 +46,7 @@ void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath, int Index)
     try {
         TTargetOutcome outcome;
         outcome.Index = Index;
-        ResetTarget(*IBDatabase1, RunFacts, outcome, false);
+        ResetTarget(*IBDatabase1, RunFacts, outcome);
     } catch (const TError &) {
         AbortSwitch.ThrowIfAborted();
         throw;
@@ -67,7 +67,7 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
         facts = ReadDatabaseFacts(*IBDatabase1, transaction,
                                   HasFirebird3Catalogue((*IBDatabase1).DatabaseVersion()));
         report.Found = ReadGeneratorStates(*IBDatabase1, transaction, *facts, indexes,
-                                           TCheckDepth::ValuesAndIncrements);
+                                           TCheckDepth::Generators);
         transaction.Commit();
     } catch (const TError &) {
         AbortSwitch.ThrowIfAborted();
@@ -77,7 +77,7 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
         TTargetOutcome outcome;
         outcome.Index = index;
         try {
-            ResetTarget(*IBDatabase1, facts, outcome, true);
+            ResetTarget(*IBDatabase1, facts, outcome);
         } catch (const TError &error) {
             try {
                 AbortSwitch.ThrowIfAborted();

@@ -4,6 +4,7 @@
 #include "ClientStatus.h"
 #include "DatabaseFacts.h"
 #include "GeneratorCheck.h"
+#include "GeneratorMove.h"
 #include "KeyValue.h"
 #include "Transaction.h"
 
@@ -107,19 +108,27 @@ std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
     return transaction;
 }
 
-} // namespace
-
-void ResetTarget(const TAttachment &attachment, std::optional<TDatabaseFacts> &facts,
-                 TTargetOutcome &outcome, bool readBefore)
+// NEXT VALUE FOR then steps down into the keys the table holds: no value of
+// the generator makes the inserts work.
+void RequireRisingIncrement(const TGeneratorTarget &target, std::optional<qint64> increment)
 {
-    const TGeneratorTarget &target = GeneratorTargets[outcome.Index];
-    const std::unique_ptr<TTransaction> transaction =
-        GuardedTransaction(attachment, facts, outcome.Index);
-    if (readBefore)
-        outcome.Before = GeneratorValue(attachment, *transaction, target);
+    if (increment && *increment < 0)
+        throw TError(QStringLiteral("Il generatore %1 ha incremento %2: NEXT VALUE FOR ne dà "
+                                    "valori sempre più piccoli, che ricadono sulle chiavi già "
+                                    "presenti nella tabella %3, e nessuna reimpostazione lo "
+                                    "evita. Il generatore non è stato modificato: correggerne "
+                                    "l'incremento (ALTER SEQUENCE %1 INCREMENT BY 1) e riprovare.")
+                         .arg(target.GeneratorName)
+                         .arg(*increment)
+                         .arg(target.TableName));
+}
+
+qint64 GuardedMaximum(const TAttachment &attachment, const TTransaction &transaction,
+                      const TDatabaseFacts &facts, int index)
+{
+    const TGeneratorTarget &target = GeneratorTargets[index];
     try {
-        outcome.Maximum = GeneratorValueOf(
-            ReadKeyMaximum(attachment, *transaction, *facts, outcome.Index), target);
+        return GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, index), target);
     } catch (const TClientError &error) {
         // The read met a row that another connection has changed and not yet
         // committed, and that connection did not end its transaction within
@@ -129,8 +138,60 @@ void ResetTarget(const TAttachment &attachment, std::optional<TDatabaseFacts> &f
             throw PendingChanges(target);
         throw;
     }
-    ExecuteStatement(attachment, *transaction,
-                     target.WritePrefix + QString::number(*outcome.Maximum));
-    transaction->Commit();
-    outcome.Committed = true;
+}
+
+// The generator lies above the table's largest key. A key that another
+// connection took before the reset and has yet to insert may lie between the
+// two, and would be handed out again once the generator is lowered. So it is
+// lowered only with the table taken from every writer, at once or not at
+// all, and only if no key has been taken since the generator was read. Left
+// where it is, it only leaves a gap in the keys.
+void LowerToMaximum(const TAttachment &attachment, const TDatabaseFacts &facts,
+                    TTargetOutcome &outcome)
+{
+    const TGeneratorTarget &target = GeneratorTargets[outcome.Index];
+    std::unique_ptr<TTransaction> reserved;
+    try {
+        reserved = std::make_unique<TTransaction>(attachment, TTransactionKind::NoWait,
+                                                  TReservedTable{target.TableName.toUpper()});
+    } catch (const TClientError &error) {
+        if (!IsLockConflict(error))
+            throw;
+        const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
+        outcome.After = ReadGenerator(attachment, transaction, target).Value;
+        return;
+    }
+    // Rows committed since the first read, keys fetched before it among them.
+    const TColumnValue above =
+        ReadKeyMaximum(attachment, *reserved, facts, outcome.Index, outcome.Maximum);
+    if (above.Kind != TColumnValue::TKind::Null)
+        outcome.Maximum = GeneratorValueOf(above, target);
+    outcome.After =
+        *outcome.Maximum >= *outcome.Before
+            ? RaiseGenerator(attachment, *reserved, target, *outcome.Before, *outcome.Maximum)
+            : LowerUnlessMoved(attachment, *reserved, target, *outcome.Before, *outcome.Maximum);
+}
+
+} // namespace
+
+void ResetTarget(const TAttachment &attachment, std::optional<TDatabaseFacts> &facts,
+                 TTargetOutcome &outcome)
+{
+    const TGeneratorTarget &target = GeneratorTargets[outcome.Index];
+    {
+        // Ends without a commit: the generator moves outside it, and it holds
+        // nothing else but the reads and the guard.
+        const std::unique_ptr<TTransaction> transaction =
+            GuardedTransaction(attachment, facts, outcome.Index);
+        const TGeneratorReading generator = ReadGenerator(attachment, *transaction, target);
+        outcome.Before = generator.Value;
+        RequireRisingIncrement(target, generator.Increment);
+        outcome.Maximum = GuardedMaximum(attachment, *transaction, *facts, outcome.Index);
+        if (*outcome.Maximum >= generator.Value) {
+            outcome.After =
+                RaiseGenerator(attachment, *transaction, target, generator.Value, *outcome.Maximum);
+            return;
+        }
+    }
+    LowerToMaximum(attachment, *facts, outcome);
 }

@@ -11,17 +11,20 @@ struct TDatabaseFacts;
 // learn stays empty.
 struct TTargetOutcome {
     int Index = 0;                 // the target's index in GeneratorTargets
-    std::optional<qint64> Before;  // the generator's value, read just before the write
-    std::optional<qint64> Maximum; // the largest key, read and written
-    bool Committed = false;        // the generator now holds Maximum
+    std::optional<qint64> Before;  // the generator's value, read before the move
+    std::optional<qint64> Maximum; // the largest key the generator was moved to
+    // The generator's value right after the move: set exactly when the reset
+    // succeeded. Above Maximum where another connection took keys meanwhile,
+    // or where a generator above the table could not be lowered safely.
+    std::optional<qint64> After;
     QString Error;
 };
 
 // The steps that put one target's generator in line with its table, on an
-// attachment the caller holds: one transaction, the guard against other
-// connections' pending changes, the read, the write and the commit. The
-// first target of a run learns the database's facts in its own transaction.
-// Fills outcome as it goes, and raises a TError on failure, with nothing
-// written.
+// attachment the caller holds: the guard against other connections' pending
+// changes, the reads, and a move of the generator that loses no key another
+// connection takes meanwhile. The first target of a run learns the
+// database's facts in its own transaction. Fills outcome as it goes, and
+// raises a TError on failure, with the generator not moved.
 void ResetTarget(const TAttachment &attachment, std::optional<TDatabaseFacts> &facts,
-                 TTargetOutcome &outcome, bool readBefore);
+                 TTargetOutcome &outcome);

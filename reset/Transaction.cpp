@@ -23,6 +23,9 @@ std::vector<unsigned char> ParameterBlock(TTransactionKind kind)
     case TTransactionKind::ReadOnly:
         return {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                 isc_tpb_nowait};
+    case TTransactionKind::NoWait:
+        return {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                isc_tpb_nowait};
     case TTransactionKind::ReadWrite:
         break;
     }

@@ -23,6 +23,9 @@ enum class TTransactionKind {
     ReadOnly,
     // Reads and writes the latest committed data, waiting on locks.
     ReadWrite,
+    // Reads and writes the latest committed data, and never waits: a table
+    // it reserves must be free of writers the moment it starts.
+    NoWait,
 };
 
 // A table the transaction takes for itself before it starts: no other

@@ -208,7 +208,7 @@ void TestCliCheck::unreadableTarget_data()
                                       "unknown\n-NOTE\n-At line 1, column 26";
     QTest::newRow("missing generator")
         << "drop generator cod_id_note;\n"
-        << false << "invalid request BLR at offset 54\n-generator COD_ID_NOTE is not defined";
+        << false << "invalid request BLR at offset 102\n-generator COD_ID_NOTE is not defined";
 }
 
 // The check goes on past a target it cannot read, and says why for that

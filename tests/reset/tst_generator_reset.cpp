@@ -278,8 +278,7 @@ void TestGeneratorReset::missingObjectKeepsGenerator_data()
            "column 25";
     QTest::newRow("missing generator")
         << true << false
-        << "unsuccessful metadata update\n-SET GENERATOR IMG_ID_GEN failed\n-Sequence IMG_ID_GEN "
-           "not found";
+        << "invalid request BLR at offset 100\n-generator IMG_ID_GEN is not defined";
 }
 
 void TestGeneratorReset::missingObjectKeepsGenerator()

@@ -1,6 +1,7 @@
 #include "DatabaseChecker.h"
 #include "FixtureDatabase.h"
 #include "GeneratorReset.h"
+#include "InsertingProgram.h"
 #include "OtherWriter.h"
 #include "ResetTestSupport.h"
 #include "SilentListener.h"
@@ -14,7 +15,6 @@
 #include <QTest>
 
 #include <thread>
-
 
 // How a reset of clinica is to end beside another connection's change.
 enum class TOutcome {
@@ -46,6 +46,8 @@ private slots:
     void pendingChangesOfAnotherConnection();
     void writerCommitsWhileResetWaits_data();
     void writerCommitsWhileResetWaits();
+    void resetsBesideAnInsertingProgram_data();
+    void resetsBesideAnInsertingProgram();
     void firebird4KeyTypes_data();
     void firebird4KeyTypes();
     void serverNotRunning();
@@ -175,8 +177,7 @@ void TestGeneratorResetServer::serverErrors_data()
                "-At line 1, column 25";
         QTest::addRow("%s: generator", label.constData())
             << server << "generator"
-            << "unsuccessful metadata update\n-SET GENERATOR IMG_ID_GEN failed\n"
-               "-Sequence IMG_ID_GEN not found";
+            << "invalid request BLR at offset 100\n-generator IMG_ID_GEN is not defined";
     }
 }
 
@@ -322,6 +323,58 @@ void TestGeneratorResetServer::writerCommitsWhileResetWaits()
     QCOMPARE(largestKey, Untouched + 1);
     const qint64 generator = checker.GeneratorValue(QStringLiteral("cod_clin_gen"));
     QVERIFY2(generator >= largestKey, qPrintable(QString::number(generator)));
+}
+
+void TestGeneratorResetServer::resetsBesideAnInsertingProgram_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+
+    for (TTestServer *server : {&Fb3, &Fb4, &Fb4ReadConsistency0})
+        QTest::newRow(qPrintable(server->Label)) << server;
+}
+
+// The clinic's program goes on taking keys from the generator while resets
+// run again and again, as the window's and as the command line's: a key it
+// takes between a reset's read and its write must not be handed out again.
+void TestGeneratorResetServer::resetsBesideAnInsertingProgram()
+{
+    QFETCH(TTestServer *, server);
+    // Enough to have caught, in every run, a reset that wrote the maximum it
+    // had read over a key taken since (about one reset in five did).
+    constexpr int resets = 80;
+    TFixtureSchema schema = TFixtureSchema::Standard();
+    schema.Tables[1].KeyType = QStringLiteral("integer not null primary key");
+    const QString name = server->NewDatabase(schema);
+    TDatabaseChecker checker(name);
+    TInsertingProgram program(name);
+    QStringList failures;
+
+    for (int run = 0; run < resets; ++run) {
+        const QString error = ErrorOf([&] {
+            if (run % 2 == 0)
+                Reset.ResetGenerator(name, 1);
+            else if (const QString outcome =
+                         Reset.ResetOnOneAttachment(name, {1}).Outcomes.at(0).Error;
+                     !outcome.isEmpty())
+                throw TError(outcome);
+        });
+        // Read in this order, a key committed before the generator is read
+        // lies at or below it unless a reset lowered the generator under it.
+        const qint64 largestKey =
+            checker.SingleValue(QStringLiteral("select max(autoid) from clinica"));
+        const qint64 generator = checker.GeneratorValue(QStringLiteral("cod_clin_gen"));
+        if (!error.isEmpty() || generator < largestKey)
+            failures << QStringLiteral("reset %1: %2; generator %3, largest key %4")
+                            .arg(run)
+                            .arg(error.isEmpty() ? QStringLiteral("success") : error)
+                            .arg(generator)
+                            .arg(largestKey);
+    }
+    program.Stop();
+
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QCOMPARE(program.DuplicateKeys(), 0);
+    QVERIFY2(program.Inserted() > 0, "the program inserted nothing beside the resets");
 }
 
 // Types that Firebird 3 does not have, and its client cannot read as they are.

@@ -1,0 +1,52 @@
+#include "InsertingProgram.h"
+
+#include "Attachment.h"
+#include "ClientStatus.h"
+#include "Statement.h"
+#include "Transaction.h"
+
+#include <stdexcept>
+
+TInsertingProgram::TInsertingProgram(const QString &databaseName)
+    : Inserter([this, databaseName] { InsertUntilStopped(databaseName); })
+{
+}
+
+TInsertingProgram::~TInsertingProgram()
+{
+    Stopping = true;
+    if (Inserter.joinable())
+        Inserter.join();
+}
+
+void TInsertingProgram::Stop()
+{
+    Stopping = true;
+    Inserter.join();
+    if (!Failure.empty())
+        throw std::runtime_error(Failure);
+}
+
+void TInsertingProgram::InsertUntilStopped(const QString &databaseName)
+{
+    try {
+        const TAttachment attachment(
+            databaseName, TLogin{QStringLiteral("SYSDBA"), QStringLiteral("vobrexilt"), {}});
+        while (!Stopping) {
+            TTransaction transaction(attachment, TTransactionKind::ReadWrite);
+            try {
+                ExecuteStatement(attachment, transaction,
+                                 QStringLiteral("insert into clinica (autoid) "
+                                                "values (next value for cod_clin_gen)"));
+                transaction.Commit();
+                ++InsertedRows;
+            } catch (const TClientError &error) {
+                if (!error.Has(isc_unique_key_violation) && !error.Has(isc_no_dup))
+                    throw;
+                ++Duplicates;
+            }
+        }
+    } catch (const std::exception &error) {
+        Failure = error.what();
+    }
+}
