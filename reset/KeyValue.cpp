@@ -89,16 +89,17 @@ qint64 WholeOfDecimal(const QString &text, const TGeneratorTarget &target)
     if (!match.hasMatch() || match.captured(2).size() + match.captured(3).size() == 0)
         throw NotWhole(target, text); // Infinity, NaN
     QString digits = match.captured(2) + match.captured(3);
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    // Zero, whatever its exponent: DECFLOAT keeps the zeros written after the point.
+    if (digits.isEmpty())
+        return 0;
     int exponent = match.captured(4).toInt() - static_cast<int>(match.captured(3).size());
     for (; exponent < 0; ++exponent) {
         if (!digits.endsWith(QLatin1Char('0')))
             throw NotWhole(target, text);
         digits.chop(1);
     }
-    while (digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    if (digits.isEmpty())
-        return 0;
     // Nineteen digits at most fit; the exponent's zeros come on top.
     if (digits.size() + exponent > 19)
         throw OutOfRange(target, text);

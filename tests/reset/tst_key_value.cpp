@@ -147,6 +147,10 @@ void TestKeyValue::maximumBecomesGeneratorValue_data()
         << Text(TKind::Decimal, "1E+6144") << none << OutOfRange("1E+6144");
     QTest::newRow("decfloat zero with an exponent")
         << Text(TKind::Decimal, "0E+3") << qint64(0) << QString();
+    QTest::newRow("decfloat zero written with a fraction")
+        << Text(TKind::Decimal, "0E-7") << qint64(0) << QString();
+    QTest::newRow("decfloat zero with a point and a negative exponent")
+        << Text(TKind::Decimal, "-0.00E-2") << qint64(0) << QString();
     QTest::newRow("decfloat infinity")
         << Text(TKind::Decimal, "-Infinity") << none << NotWhole("-Infinity");
     QTest::newRow("decfloat not a number")
