@@ -45,6 +45,8 @@ private slots:
     void pendingChangesOfAnotherConnection_data();
     void pendingChangesOfAnotherConnection();
     void pendingInsertCommittedWhileResetWaits();
+    void generatorAboveItsTable_data();
+    void generatorAboveItsTable();
     void pathWithBlanksAndAccents();
     void localFileWithColonInItsName();
     void fullRunOnSingleUserDatabase();
@@ -454,6 +456,49 @@ void TestGeneratorReset::pendingInsertCommittedWhileResetWaits()
     QVERIFY2(timer.elapsed() < qint64{LockTimeoutSeconds} * 1000,
              qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("cod_clin_gen")), 900);
+}
+
+void TestGeneratorReset::generatorAboveItsTable_data()
+{
+    QTest::addColumn<QString>("change"); // another connection's, left open; empty: none
+    QTest::addColumn<bool>("lowered");
+
+    QTest::newRow("no other connection") << QString() << true;
+    QTest::newRow("a writer of another table")
+        << QStringLiteral("insert into contab (autoid) values (900)") << true;
+    // Its transaction stays open: a key it took may still be on its way.
+    QTest::newRow("a program that committed with retaining")
+        << QStringLiteral("insert into clinica (autoid) values (300)") << false;
+}
+
+// A generator above its table's largest key is lowered to it only while no
+// other connection writes to the table; else it stays where it is, which
+// leaves a gap and no collision, and the reset says the value it holds.
+void TestGeneratorReset::generatorAboveItsTable()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, lowered);
+    constexpr qint64 above = 500;
+    const QString path = NewDatabase(TFixtureSchema::Standard());
+    TOtherWriter other(path);
+    other.Execute(QStringLiteral("set generator cod_clin_gen to %1").arg(above));
+    other.Commit();
+    TOtherWriter writer(path);
+    if (!change.isEmpty()) {
+        writer.Execute(change);
+        writer.CommitRetaining();
+    }
+
+    const TResetReport report = Reset.ResetOnOneAttachment(path, {1});
+
+    const TTargetOutcome &outcome = report.Outcomes.at(0);
+    QCOMPARE(outcome.Error, QString());
+    QCOMPARE(outcome.Before, above);
+    const qint64 largestKey =
+        change.contains(QLatin1String("clinica")) ? 300 : TFixtureSchema::StandardMaximum(1);
+    QCOMPARE(outcome.Maximum, largestKey);
+    QCOMPARE(outcome.After, lowered ? largestKey : above);
+    QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("cod_clin_gen")), *outcome.After);
 }
 
 void TestGeneratorReset::pathWithBlanksAndAccents()
