@@ -33,6 +33,7 @@ TTargetReport ResetTargetReport(const TGeneratorState &found, const TTargetOutco
         return {state, std::nullopt};
     state.Value = outcome->Before;
     state.Maximum = outcome->Maximum;
+    state.EmptyTable = outcome->EmptyTable;
     state.Error = outcome->Error;
     return {state, outcome->After};
 }

@@ -46,6 +46,11 @@ QString Number(std::optional<qint64> value)
     return value ? QString::number(*value) : QStringLiteral("null");
 }
 
+QString Boolean(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 QString Status(const TGeneratorState &state)
 {
     const std::optional<TGeneratorStatus> status = state.Status();
@@ -68,14 +73,16 @@ QString TargetObject(TCommand command, const TTargetReport &report)
     const TGeneratorTarget &target = GeneratorTargets[state.Index];
     QString json =
         QStringLiteral("{\"caption\": %1, \"table\": %2, \"column\": %3, "
-                       "\"generator\": %4, \"increment\": %5, \"maximum\": %6, ")
+                       "\"generator\": %4, \"increment\": %5, \"maximum\": %6, "
+                       "\"empty_table\": %7, ")
             .arg(String(target.Caption), String(target.TableName), String(target.KeyColumn),
-                 String(target.GeneratorName), Number(state.Increment), Number(state.Maximum));
+                 String(target.GeneratorName), Number(state.Increment),
+                 Number(state.EmptyTable ? std::nullopt : state.Maximum),
+                 Boolean(state.EmptyTable));
     if (command == TCommand::Check)
         return json + QStringLiteral("\"value\": %1, \"status\": %2, \"identity_key\": %3, "
                                      "\"error\": %4}")
-                          .arg(Number(state.Value), Status(state),
-                               state.IdentityKey ? QStringLiteral("true") : QStringLiteral("false"),
+                          .arg(Number(state.Value), Status(state), Boolean(state.IdentityKey),
                                NullableString(state.Error));
     return json + QStringLiteral("\"before\": %1, \"after\": %2, \"error\": %3}")
                       .arg(Number(state.Value), Number(report.After), NullableString(state.Error));

@@ -6,7 +6,8 @@
 
 bool NeedsAttention(const TGeneratorState &state)
 {
-    return state.Status() == TGeneratorStatus::Behind || state.ZeroIncrement() || state.IdentityKey;
+    return state.Status() == TGeneratorStatus::Behind || state.ZeroIncrement() ||
+           state.NegativeIncrement() || state.IdentityKey;
 }
 
 void TRunSummary::Add(const TDatabaseReport &report)
@@ -35,7 +36,7 @@ QString TRunSummary::Line() const
             .arg(Databases - Failed)
             .arg(Failed);
     return QStringLiteral("%1 database: %2 in ordine, %3 con un generatore indietro o un "
-                          "incremento 0, %4 non controllati.\n")
+                          "incremento 0 o negativo, %4 non controllati.\n")
         .arg(Databases)
         .arg(Databases - Failed - WithFindings)
         .arg(WithFindings)

@@ -20,6 +20,13 @@ QString Number(std::optional<qint64> value)
     return value ? QString::number(*value) : QStringLiteral("—");
 }
 
+// An empty table's maximum is no key of it, though a reset gives its
+// generator 0.
+QString MaximumText(const TGeneratorState &state)
+{
+    return state.EmptyTable ? QStringLiteral("—") : Number(state.Maximum);
+}
+
 QString StatusText(const TGeneratorState &state)
 {
     const std::optional<TGeneratorStatus> status = state.Status();
@@ -75,7 +82,7 @@ QString CheckTable(const TDatabaseReport &report)
     for (const TTargetReport &target : report.Targets) {
         const TGeneratorState &state = target.State;
         rows << TargetCells(GeneratorTargets[state.Index]) +
-                    QStringList{Number(state.Value), Number(state.Increment), Number(state.Maximum),
+                    QStringList{Number(state.Value), Number(state.Increment), MaximumText(state),
                                 StatusText(state)};
     }
     return Table({{QStringLiteral("Tabella"), false},
@@ -102,7 +109,7 @@ QString ResetTable(const TDatabaseReport &report)
     for (const TTargetReport &target : report.Targets) {
         const TGeneratorState &state = target.State;
         rows << TargetCells(GeneratorTargets[state.Index]) +
-                    QStringList{Number(state.Increment), Number(state.Maximum), Number(state.Value),
+                    QStringList{Number(state.Increment), MaximumText(state), Number(state.Value),
                                 Number(target.After), ResetOutcome(target)};
     }
     return Table({{QStringLiteral("Tabella"), false},
@@ -129,6 +136,14 @@ QString Warnings(const TDatabaseReport &report)
                                "FOR restituisce sempre lo stesso valore; la reimpostazione "
                                "non lo corregge.\n")
                     .arg(named.GeneratorName);
+        if (target.State.NegativeIncrement())
+            text += QStringLiteral("Attenzione: il generatore %1 ha incremento %2, quindi NEXT "
+                                   "VALUE FOR restituisce valori sempre più piccoli, che "
+                                   "ricadono sulle chiavi già presenti: gli inserimenti "
+                                   "falliscono, e la reimpostazione non lo corregge. Correggere "
+                                   "l'incremento con ALTER SEQUENCE %1 INCREMENT BY 1.\n")
+                        .arg(named.GeneratorName)
+                        .arg(*target.State.Increment);
         if (target.State.IdentityKey)
             text += QStringLiteral("Attenzione: la colonna %1.%2 è una colonna identity, che "
                                    "prende le chiavi dal proprio generatore e non da %3; la "

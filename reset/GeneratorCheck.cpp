@@ -78,8 +78,9 @@ QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
         state.IdentityKey = column && column->Identity;
         if (depth == TCheckDepth::GeneratorsAndKeys) {
             ReadInto(state, [&] {
-                state.Maximum =
-                    GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, index), target);
+                const TColumnValue maximum = ReadKeyMaximum(attachment, transaction, facts, index);
+                state.EmptyTable = maximum.Kind == TColumnValue::TKind::Null;
+                state.Maximum = GeneratorValueOf(maximum, target);
             });
         }
         states << state;

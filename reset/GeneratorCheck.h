@@ -26,6 +26,9 @@ struct TGeneratorState {
     // before Firebird 3, where NEXT VALUE FOR steps by 1.
     std::optional<qint64> Increment;
     std::optional<qint64> Maximum; // the value a reset would give the generator
+    // The table holds no key: Maximum is the 0 that a reset gives the
+    // generator, not a key of the table.
+    bool EmptyTable = false;
     // The key column is an identity column: its inserts take keys from the
     // identity's own generator, and resetting this one does not help them.
     bool IdentityKey = false;

@@ -84,19 +84,18 @@ void RequireRisingIncrement(const TGeneratorTarget &target, std::optional<qint64
                          .arg(target.TableName));
 }
 
-qint64 GuardedMaximum(const TAttachment &attachment, const TTransaction &transaction,
-                      const TDatabaseFacts &facts, int index)
+TColumnValue GuardedMaximum(const TAttachment &attachment, const TTransaction &transaction,
+                            const TDatabaseFacts &facts, int index)
 {
-    const TGeneratorTarget &target = GeneratorTargets[index];
     try {
-        return GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, index), target);
+        return ReadKeyMaximum(attachment, transaction, facts, index);
     } catch (const TClientError &error) {
         // The read met a row that another connection has changed and not yet
         // committed, and that connection did not end its transaction within
         // the lock timeout. Its key may lie above the maximum: once committed
         // it would collide with the generator's next values.
         if (IsLockConflict(error))
-            throw PendingChanges(target);
+            throw PendingChanges(GeneratorTargets[index]);
         throw;
     }
 }
@@ -125,8 +124,10 @@ void LowerToMaximum(const TAttachment &attachment, const TDatabaseFacts &facts,
     // Rows committed since the first read, keys fetched before it among them.
     const TColumnValue above =
         ReadKeyMaximum(attachment, *reserved, facts, outcome.Index, outcome.Maximum);
-    if (above.Kind != TColumnValue::TKind::Null)
+    if (above.Kind != TColumnValue::TKind::Null) {
         outcome.Maximum = GeneratorValueOf(above, target);
+        outcome.EmptyTable = false;
+    }
     outcome.After =
         *outcome.Maximum >= *outcome.Before
             ? RaiseGenerator(attachment, *reserved, target, *outcome.Before, *outcome.Maximum)
@@ -147,7 +148,10 @@ void ResetTarget(const TAttachment &attachment, std::optional<TDatabaseFacts> &f
         const TGeneratorReading generator = ReadGenerator(attachment, *transaction, target);
         outcome.Before = generator.Value;
         RequireRisingIncrement(target, generator.Increment);
-        outcome.Maximum = GuardedMaximum(attachment, *transaction, *facts, outcome.Index);
+        const TColumnValue maximum =
+            GuardedMaximum(attachment, *transaction, *facts, outcome.Index);
+        outcome.EmptyTable = maximum.Kind == TColumnValue::TKind::Null;
+        outcome.Maximum = GeneratorValueOf(maximum, target);
         if (*outcome.Maximum >= generator.Value) {
             outcome.After =
                 RaiseGenerator(attachment, *transaction, target, generator.Value, *outcome.Maximum);

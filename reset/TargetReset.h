@@ -13,6 +13,7 @@ struct TTargetOutcome {
     int Index = 0;                 // the target's index in GeneratorTargets
     std::optional<qint64> Before;  // the generator's value, read before the move
     std::optional<qint64> Maximum; // the largest key the generator was moved to
+    bool EmptyTable = false;       // no key: Maximum is 0
     // The generator's value right after the move: set exactly when the reset
     // succeeded. Above Maximum where another connection took keys meanwhile,
     // or where a generator above the table could not be lowered safely.

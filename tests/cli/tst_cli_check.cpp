@@ -9,8 +9,8 @@
 
 #include <memory>
 
-// The check's statuses, its warning for an increment of 0, and a target whose
-// table or generator cannot be read.
+// The check's statuses, its warnings for an increment of 0 or below, an
+// empty table, and a target whose table or generator cannot be read.
 class TestCliCheck : public QObject
 {
     Q_OBJECT
@@ -20,6 +20,8 @@ private slots:
     void statuses_data();
     void statuses();
     void zeroIncrementIsShown();
+    void negativeIncrementIsAFault();
+    void emptyTableHasNoMaximum();
     void identityKeyIsShown();
     void unreadableTarget_data();
     void unreadableTarget();
@@ -160,6 +162,69 @@ void TestCliCheck::zeroIncrementIsShown()
         TargetsOf(RunCli({QStringLiteral("check"), QStringLiteral("--json"), path}));
     QCOMPARE(targets[1][QLatin1String("increment")].toInteger(-1), 0);
     QCOMPARE(targets[0][QLatin1String("increment")].toInteger(-1), 1);
+}
+
+// Generator in line, yet NEXT VALUE FOR steps down into the table's keys:
+// the check fails on it, and a reset refuses it rather than report success.
+void TestCliCheck::negativeIncrementIsAFault()
+{
+    const QString path = NewDatabase();
+    Isql(path, QStringLiteral("alter sequence cod_clin_gen increment by -1;\n"
+                              "set generator cod_clin_gen to %1;\ncommit;\n")
+                   .arg(TFixtureSchema::StandardMaximum(1)));
+    const QString warning = QStringLiteral(
+        "Attenzione: il generatore cod_clin_gen ha incremento -1, quindi NEXT VALUE FOR "
+        "restituisce valori sempre più piccoli, che ricadono sulle chiavi già presenti: gli "
+        "inserimenti falliscono, e la reimpostazione non lo corregge. Correggere l'incremento "
+        "con ALTER SEQUENCE cod_clin_gen INCREMENT BY 1.\n");
+
+    const TCliRun check = RunCli({QStringLiteral("check"), path});
+    QCOMPARE(check.ExitCode, 1);
+    QCOMPARE(TextStatuses(check)[1], QStringLiteral("allineato"));
+    QVERIFY2(check.Out.endsWith(warning), qPrintable(check.Out));
+
+    const TCliRun reset = RunCli({QStringLiteral("reset"), QStringLiteral("--json"), path});
+    QCOMPARE(reset.ExitCode, 2);
+    const QJsonArray targets = TargetsOf(reset);
+    QVERIFY(targets[0][QLatin1String("error")].isNull());
+    QVERIFY(targets[1][QLatin1String("after")].isNull());
+    QCOMPARE(targets[1][QLatin1String("error")].toString(),
+             QStringLiteral("Il generatore cod_clin_gen ha incremento -1: NEXT VALUE FOR ne dà "
+                            "valori sempre più piccoli, che ricadono sulle chiavi già presenti "
+                            "nella tabella clinica, e nessuna reimpostazione lo evita. Il "
+                            "generatore non è stato modificato: correggerne l'incremento (ALTER "
+                            "SEQUENCE cod_clin_gen INCREMENT BY 1) e riprovare."));
+    QCOMPARE(
+        Isql(path, QStringLiteral("select gen_id(cod_clin_gen, 0) from rdb$database;\n")).last(),
+        QString::number(TFixtureSchema::StandardMaximum(1)));
+}
+
+// Its largest key is no key at all: shown as unknown, and flagged, while a
+// reset still gives its generator 0.
+void TestCliCheck::emptyTableHasNoMaximum()
+{
+    constexpr int note = 4;
+    const QString path = NewDatabase();
+    Isql(path, QStringLiteral("delete from note;\ncommit;\n"));
+
+    const TCliRun text = RunCli({QStringLiteral("check"), path});
+    const QStringList noteRow = text.Out.split(QLatin1Char('\n'))
+                                    .value(2 + note)
+                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Tabella, Nome tabella, Chiave, Generatore, Valore, Incremento, Massimo, Stato
+    QCOMPARE(noteRow.value(6), QStringLiteral("—"));
+
+    for (const QString &command : {QStringLiteral("check"), QStringLiteral("reset")}) {
+        const QJsonArray targets = TargetsOf(RunCli({command, QStringLiteral("--json"), path}));
+        QVERIFY2(targets[note][QLatin1String("maximum")].isNull(), qPrintable(command));
+        QCOMPARE(targets[note][QLatin1String("empty_table")].toBool(false), true);
+        QCOMPARE(targets[0][QLatin1String("empty_table")].toBool(true), false);
+        QCOMPARE(targets[0][QLatin1String("maximum")].toInteger(),
+                 TFixtureSchema::StandardMaximum(0));
+    }
+    QCOMPARE(
+        Isql(path, QStringLiteral("select gen_id(cod_id_note, 0) from rdb$database;\n")).last(),
+        QStringLiteral("0"));
 }
 
 // Its inserts take keys from the identity's own generator: after a reset of

@@ -225,7 +225,7 @@ void TestCliManyDatabases::progressOnTerminal()
     QCOMPARE(terminal.contains(QStringLiteral("\r\x1b[KDatabase completati: %1 di %1").arg(count)),
              progress);
     QCOMPARE(terminal.contains(QStringLiteral("3 database: 0 in ordine, 3 con un generatore "
-                                              "indietro o un incremento 0, 0 non controllati.")),
+                                              "indietro o un incremento 0 o negativo, 0 non controllati.")),
              progress);
 }
 
