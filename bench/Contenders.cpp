@@ -2,6 +2,8 @@
 
 #include "Attachment.h"
 #include "DatabaseFacts.h"
+#include "GeneratorCheck.h"
+#include "GeneratorMove.h"
 #include "KeyValue.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -19,9 +21,10 @@ void RunFloor(const QString &databaseName)
     const TDatabaseFacts facts = ReadDatabaseFacts(attachment, transaction);
     for (int index = 0; index < GeneratorTargetCount; ++index) {
         const TGeneratorTarget &target = GeneratorTargets[index];
-        const qint64 value =
+        const qint64 value = ReadGenerator(attachment, transaction, target).Value;
+        const qint64 maximum =
             GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, index), target);
-        ExecuteStatement(attachment, transaction, target.WritePrefix + QString::number(value));
+        RaiseGenerator(attachment, transaction, target, value, maximum);
     }
     transaction.Commit();
     attachment.Detach();

@@ -3,8 +3,9 @@
 #include "Attachment.h"
 #include "ClientStatus.h"
 #include "DatabaseFacts.h"
+#include "GeneratorCheck.h"
+#include "GeneratorMove.h"
 #include "GeneratorTargets.h"
-#include "Statement.h"
 #include "Transaction.h"
 
 #include <memory>
@@ -46,12 +47,14 @@ public:
                 attachment, TTransactionKind::Guarded, TReservedTable{target.TableName.toUpper()});
             Count(TStep::Reservation);
         }
+        const qint64 value = ReadGenerator(attachment, *transaction, target).Value;
+        Count(TStep::GeneratorRead);
         ReadKeyMaximum(attachment, *transaction, facts, index);
         Count(TStep::Read);
-        ExecuteStatement(attachment, *transaction, target.WritePrefix + QString::number(rows));
-        Count(TStep::SetGenerator);
-        transaction->Commit();
-        Count(TStep::Commit);
+        RaiseGenerator(attachment, *transaction, target, value, rows);
+        Count(TStep::GeneratorMove);
+        transaction.reset();
+        Count(TStep::TransactionEnd);
         attachment.Detach();
         Count(TStep::Detach);
     }
@@ -80,12 +83,14 @@ const char *StepName(TStep step)
         return "key columns' types and the server's kind (one query)";
     case TStep::Reservation:
         return "rollback, and a start that reserves the table (read consistency only)";
+    case TStep::GeneratorRead:
+        return "the generator's value and increment (one query)";
     case TStep::Read:
         return "the read (one execute, its output of the program's choosing)";
-    case TStep::SetGenerator:
-        return "SET GENERATOR (execute immediate)";
-    case TStep::Commit:
-        return "commit";
+    case TStep::GeneratorMove:
+        return "gen_id by the difference (one query)";
+    case TStep::TransactionEnd:
+        return "transaction end (the generator moved outside it)";
     case TStep::Detach:
         return "detach";
     }

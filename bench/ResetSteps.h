@@ -12,9 +12,10 @@ enum class TStep {
     TransactionStart,
     ColumnTypes,
     Reservation,
+    GeneratorRead,
     Read,
-    SetGenerator,
-    Commit,
+    GeneratorMove,
+    TransactionEnd,
     Detach,
 };
 constexpr int StepCount = static_cast<int>(TStep::Detach) + 1;
@@ -29,5 +30,5 @@ using TStepMeter = std::function<double()>;
 
 // Replays the program's calls for each of the seven tables one by one, as a
 // reset of each makes them, and returns what each step cost over all seven.
-// rows is written to each generator, as the reset would.
+// Each generator is moved up to rows, as the reset would.
 TStepFigures ReplaySteps(const QString &databaseName, int rows, const TStepMeter &meter);
