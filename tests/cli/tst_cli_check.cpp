@@ -169,9 +169,8 @@ void TestCliCheck::zeroIncrementIsShown()
 void TestCliCheck::negativeIncrementIsAFault()
 {
     const QString path = NewDatabase();
-    Isql(path, QStringLiteral("alter sequence cod_clin_gen increment by -1;\n"
-                              "set generator cod_clin_gen to %1;\ncommit;\n")
-                   .arg(TFixtureSchema::StandardMaximum(1)));
+    QCOMPARE(RunCli({QStringLiteral("reset"), path}).ExitCode, 0);
+    Isql(path, QStringLiteral("alter sequence cod_clin_gen increment by -1;\ncommit;\n"));
     const QString warning = QStringLiteral(
         "Attenzione: il generatore cod_clin_gen ha incremento -1, quindi NEXT VALUE FOR "
         "restituisce valori sempre più piccoli, che ricadono sulle chiavi già presenti: gli "
@@ -180,7 +179,7 @@ void TestCliCheck::negativeIncrementIsAFault()
 
     const TCliRun check = RunCli({QStringLiteral("check"), path});
     QCOMPARE(check.ExitCode, 1);
-    QCOMPARE(TextStatuses(check)[1], QStringLiteral("allineato"));
+    QCOMPARE(TextStatuses(check), Repeated(QStringLiteral("allineato")));
     QVERIFY2(check.Out.endsWith(warning), qPrintable(check.Out));
 
     const TCliRun reset = RunCli({QStringLiteral("reset"), QStringLiteral("--json"), path});
