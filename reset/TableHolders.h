@@ -6,6 +6,7 @@ class TAttachment;
 struct TGeneratorTarget;
 
 // The refusal of a reset whose table another connection holds, on a server
-// that runs read consistency, naming those connections as far as the
-// monitoring tables let it.
+// that runs read consistency: one that writes to it, has locked rows of it, or
+// reserved it. Names those connections as far as the monitoring tables show
+// them to the reset's user, and says why when it cannot.
 TError TableHeldByWriters(const TAttachment &attachment, const TGeneratorTarget &target);
