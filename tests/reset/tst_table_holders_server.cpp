@@ -84,7 +84,7 @@ private:
 };
 
 // The refusal as a pattern: each "CONNESSIONE_user" in expected stands for
-// a connection of this program logged in as user, whose port the server chose.
+// a connection of this program logged in as user, from a port the system chose.
 QRegularExpression RefusalPattern(const QString &expected)
 {
     QString pattern = QRegularExpression::escape(expected);
