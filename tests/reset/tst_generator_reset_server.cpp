@@ -328,9 +328,13 @@ void TestGeneratorResetServer::writerCommitsWhileResetWaits()
 void TestGeneratorResetServer::resetsBesideAnInsertingProgram_data()
 {
     QTest::addColumn<TTestServer *>("server");
+    QTest::addColumn<int>("rollbackEvery"); // 0: every insert is committed
 
-    for (TTestServer *server : {&Fb3, &Fb4, &Fb4ReadConsistency0})
-        QTest::newRow(qPrintable(server->Label)) << server;
+    for (TTestServer *server : {&Fb3, &Fb4, &Fb4ReadConsistency0}) {
+        QTest::addRow("%s", qPrintable(server->Label)) << server << 0;
+        // The generator runs ahead of the table, and resets lower it.
+        QTest::addRow("%s, every third insert cancelled", qPrintable(server->Label)) << server << 3;
+    }
 }
 
 // The clinic's program goes on taking keys from the generator while resets
@@ -339,6 +343,7 @@ void TestGeneratorResetServer::resetsBesideAnInsertingProgram_data()
 void TestGeneratorResetServer::resetsBesideAnInsertingProgram()
 {
     QFETCH(TTestServer *, server);
+    QFETCH(int, rollbackEvery);
     // Enough to have caught, in every run, a reset that wrote the maximum it
     // had read over a key taken since (about one reset in five did).
     constexpr int resets = 80;
@@ -346,7 +351,7 @@ void TestGeneratorResetServer::resetsBesideAnInsertingProgram()
     schema.Tables[1].KeyType = QStringLiteral("integer not null primary key");
     const QString name = server->NewDatabase(schema);
     TDatabaseChecker checker(name);
-    TInsertingProgram program(name);
+    TInsertingProgram program(name, rollbackEvery);
     QStringList failures;
 
     for (int run = 0; run < resets; ++run) {

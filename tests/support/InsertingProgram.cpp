@@ -7,8 +7,9 @@
 
 #include <stdexcept>
 
-TInsertingProgram::TInsertingProgram(const QString &databaseName)
-    : Inserter([this, databaseName] { InsertUntilStopped(databaseName); })
+TInsertingProgram::TInsertingProgram(const QString &databaseName, int rollbackEvery)
+    : Inserter(
+          [this, databaseName, rollbackEvery] { InsertUntilStopped(databaseName, rollbackEvery); })
 {
 }
 
@@ -27,17 +28,19 @@ void TInsertingProgram::Stop()
         throw std::runtime_error(Failure);
 }
 
-void TInsertingProgram::InsertUntilStopped(const QString &databaseName)
+void TInsertingProgram::InsertUntilStopped(const QString &databaseName, int rollbackEvery)
 {
     try {
         const TAttachment attachment(
             databaseName, TLogin{QStringLiteral("SYSDBA"), QStringLiteral("vobrexilt"), {}});
-        while (!Stopping) {
+        for (int insert = 1; !Stopping; ++insert) {
             TTransaction transaction(attachment, TTransactionKind::ReadWrite);
             try {
                 ExecuteStatement(attachment, transaction,
                                  QStringLiteral("insert into clinica (autoid) "
                                                 "values (next value for cod_clin_gen)"));
+                if (rollbackEvery > 0 && insert % rollbackEvery == 0)
+                    continue;
                 transaction.Commit();
                 ++InsertedRows;
             } catch (const TClientError &error) {

@@ -7,11 +7,13 @@
 
 // The clinic's program left open beside a reset: on a connection of its own,
 // it inserts rows into clinica with the generator's next value and commits
-// each one, again and again, until it is stopped.
+// each one, again and again, until it is stopped. With rollbackEvery N, each
+// Nth insert is cancelled instead, and its key left unused: the generator then
+// keeps running ahead of the table.
 class TInsertingProgram
 {
 public:
-    explicit TInsertingProgram(const QString &databaseName);
+    explicit TInsertingProgram(const QString &databaseName, int rollbackEvery = 0);
     // Stops the inserts; a failure other than a duplicate key is raised by
     // Stop(), not here.
     ~TInsertingProgram();
@@ -27,7 +29,7 @@ public:
     int DuplicateKeys() const { return Duplicates; }
 
 private:
-    void InsertUntilStopped(const QString &databaseName);
+    void InsertUntilStopped(const QString &databaseName, int rollbackEvery);
 
     std::atomic<bool> Stopping = false;
     std::atomic<int> InsertedRows = 0;
