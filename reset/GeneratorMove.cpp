@@ -5,48 +5,59 @@
 #include "GeneratorTargets.h"
 #include "Statement.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
 {
 
 // A database of dialect 1 hands gen_id's values out as 32-bit integers.
-bool FitsDialect(const TAttachment &attachment, qint64 value)
+void RequireDialectRange(const TAttachment &attachment, const TGeneratorTarget &target, qint64 to)
 {
-    return attachment.Dialect() >= 3 || (value >= std::numeric_limits<qint32>::min() &&
-                                         value <= std::numeric_limits<qint32>::max());
+    if (attachment.Dialect() >= 3 ||
+        (to >= std::numeric_limits<qint32>::min() && to <= std::numeric_limits<qint32>::max()))
+        return;
+    throw TError(QStringLiteral("Il valore massimo di %1.%2 (%3) è fuori dall'intervallo dei "
+                                "generatori di un database di dialetto 1, da %4 a %5: il "
+                                "generatore %6 non è stato modificato")
+                     .arg(target.TableName, target.KeyColumn)
+                     .arg(to)
+                     .arg(std::numeric_limits<qint32>::min())
+                     .arg(std::numeric_limits<qint32>::max())
+                     .arg(target.GeneratorName));
 }
 
-qint64 Difference(const TAttachment &attachment, const TGeneratorTarget &target, qint64 from,
-                  qint64 to)
+// The gen_id calls that move the generator by to - from. A difference beyond
+// 64 bits, as from one end of the generators' range to the other, takes more
+// than one; the values between them lie between from and to.
+QString Steps(const TGeneratorTarget &target, qint64 from, qint64 to)
 {
-    qint64 difference = 0;
-    if (!FitsDialect(attachment, to))
-        throw TError(QStringLiteral("Il valore massimo di %1.%2 (%3) è fuori dall'intervallo dei "
-                                    "generatori di un database di dialetto 1, da %4 a %5: il "
-                                    "generatore %6 non è stato modificato")
-                         .arg(target.TableName, target.KeyColumn)
-                         .arg(to)
-                         .arg(std::numeric_limits<qint32>::min())
-                         .arg(std::numeric_limits<qint32>::max())
-                         .arg(target.GeneratorName));
-    // Its negation too must fit: a lowering may have to be undone.
-    if (__builtin_sub_overflow(to, from, &difference) ||
-        difference == std::numeric_limits<qint64>::min())
-        throw TError(QStringLiteral("Il generatore %1 vale %2 e il valore massimo di %3.%4 è %5: "
-                                    "la differenza supera l'intervallo dei generatori, e il "
-                                    "generatore non è stato modificato. Impostarlo a mano.")
-                         .arg(target.GeneratorName)
-                         .arg(from)
-                         .arg(target.TableName, target.KeyColumn)
-                         .arg(to));
-    return difference;
+    constexpr auto largestStep = static_cast<quint64>(std::numeric_limits<qint64>::max());
+    const bool up = to >= from;
+    // Unsigned arithmetic wraps, and the distance always fits in 64 bits.
+    quint64 distance = up ? static_cast<quint64>(to) - static_cast<quint64>(from)
+                          : static_cast<quint64>(from) - static_cast<quint64>(to);
+    QString steps;
+    do {
+        const quint64 step = std::min(distance, largestStep);
+        steps += QStringLiteral("generator_value = gen_id(%1, %2%3); ")
+                     .arg(target.GeneratorName, up ? QString() : QStringLiteral("-"))
+                     .arg(step);
+        distance -= step;
+    } while (distance > 0);
+    return steps;
 }
 
-qint64 MovedValue(const TAttachment &attachment, const TTransaction &transaction,
-                  const QString &statement)
+// numeric(18,0) is a BIGINT in dialect 3, and still declarable in dialect 1.
+qint64 Moved(const TAttachment &attachment, const TTransaction &transaction, const QString &body)
 {
-    return SelectIntegers(attachment, transaction, statement, 1).value(0).value_or(0);
+    return SelectIntegers(attachment, transaction,
+                          QStringLiteral("execute block returns (generator_value numeric(18,0)) "
+                                         "as begin %1suspend; end")
+                              .arg(body),
+                          1)
+        .value(0)
+        .value_or(0);
 }
 
 } // namespace
@@ -54,34 +65,24 @@ qint64 MovedValue(const TAttachment &attachment, const TTransaction &transaction
 qint64 RaiseGenerator(const TAttachment &attachment, const TTransaction &transaction,
                       const TGeneratorTarget &target, qint64 from, qint64 to)
 {
-    return MovedValue(attachment, transaction,
-                      QStringLiteral("select gen_id(%1, %2) from rdb$database")
-                          .arg(target.GeneratorName)
-                          .arg(Difference(attachment, target, from, to)));
+    RequireDialectRange(attachment, target, to);
+    return Moved(attachment, transaction, Steps(target, from, to));
 }
 
 qint64 LowerUnlessMoved(const TAttachment &attachment, const TTransaction &transaction,
                         const TGeneratorTarget &target, qint64 from, qint64 to)
 {
-    const qint64 down = Difference(attachment, target, from, to);
+    RequireDialectRange(attachment, target, to);
     // One statement, so that the server looks and moves with no round trip
-    // between. numeric(18,0) is a BIGINT in dialect 3 and still declarable in
-    // dialect 1.
-    return MovedValue(attachment, transaction,
-                      QStringLiteral("execute block returns (generator_value numeric(18,0)) as "
-                                     "begin "
-                                     "generator_value = gen_id(%1, 0); "
-                                     "if (generator_value = %2) then "
-                                     "begin "
-                                     "generator_value = gen_id(%1, %4); "
-                                     "if (generator_value <> %3) then "
-                                     "generator_value = gen_id(%1, %5); "
-                                     "end "
-                                     "suspend; "
-                                     "end")
-                          .arg(target.GeneratorName)
-                          .arg(from)
-                          .arg(to)
-                          .arg(down)
-                          .arg(-down));
+    // between.
+    return Moved(attachment, transaction,
+                 QStringLiteral("generator_value = gen_id(%1, 0); "
+                                "if (generator_value = %2) then begin %3"
+                                "if (generator_value <> %4) then begin %5end "
+                                "end ")
+                     .arg(target.GeneratorName)
+                     .arg(from)
+                     .arg(Steps(target, from, to))
+                     .arg(to)
+                     .arg(Steps(target, to, from)));
 }

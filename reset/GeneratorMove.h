@@ -11,8 +11,8 @@ struct TGeneratorTarget;
 // value the generator holds at that moment. A key that another connection
 // takes meanwhile is therefore never handed out again, which a value set
 // outright would do. Both return the value the generator holds right after
-// the move. A difference the generator cannot take raises a TError with
-// nothing moved.
+// the move, and raise a TError with nothing moved for a value that a
+// database of dialect 1 cannot hand out.
 
 // Moves the generator up from `from`, the value read before, to `to`; to
 // more where keys were taken since.
