@@ -126,7 +126,7 @@ TError HeldBy(const TGeneratorTarget &target, const QString &connections)
 
 } // namespace
 
-TError TableHeldByWriters(const TAttachment &attachment, const TGeneratorTarget &target)
+TError TableHeldByOthers(const TAttachment &attachment, const TGeneratorTarget &target)
 {
     std::optional<THolders> holders;
     try {

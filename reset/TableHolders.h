@@ -9,4 +9,4 @@ struct TGeneratorTarget;
 // that runs read consistency: one that writes to it, has locked rows of it, or
 // reserved it. Names those connections as far as the monitoring tables show
 // them to the reset's user, and says why when it cannot.
-TError TableHeldByWriters(const TAttachment &attachment, const TGeneratorTarget &target);
+TError TableHeldByOthers(const TAttachment &attachment, const TGeneratorTarget &target);

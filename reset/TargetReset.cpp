@@ -40,7 +40,7 @@ std::unique_ptr<TTransaction> ReservingTransaction(const TAttachment &attachment
                                               TReservedTable{target.TableName.toUpper()});
     } catch (const TClientError &error) {
         if (IsLockConflict(error))
-            throw TableHeldByWriters(attachment, target);
+            throw TableHeldByOthers(attachment, target);
         throw;
     }
 }
