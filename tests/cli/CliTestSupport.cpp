@@ -82,6 +82,11 @@ TCliRun RunCli(const QStringList &arguments, const TCliStart &start)
     process.start(CliProgram(), arguments);
     process.write(start.Input);
     process.closeWriteChannel();
+    return FinishedRun(process);
+}
+
+TCliRun FinishedRun(QProcess &process)
+{
     TCliRun run;
     if (process.waitForFinished(240000) && process.exitStatus() == QProcess::NormalExit)
         run.ExitCode = process.exitCode();

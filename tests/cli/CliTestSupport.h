@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,8 @@ TCliStart StartWithLoginVariables(const QStringList &variables);
 // Runs setgenerator-cli with the arguments, and input on its standard input.
 TCliRun RunCli(const QStringList &arguments, const QByteArray &input = {});
 TCliRun RunCli(const QStringList &arguments, const TCliStart &start);
+// Waits for a run started some other way, and collects what it gave.
+TCliRun FinishedRun(QProcess &process);
 
 // Parses a JSON document with python3's own parser, whose integers are exact
 // at any size, and returns the lines that script prints; script finds the

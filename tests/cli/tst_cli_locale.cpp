@@ -74,12 +74,7 @@ TCliRun RunCliWithNameArgument(const QStringList &arguments, const QByteArray &n
                               QStringLiteral("exec \"$@\" \"$(printf %b \"$0\")\""),
                               PrintfEscaped(name), CliProgram()} +
                       arguments);
-    TCliRun run;
-    if (process.waitForFinished(240000) && process.exitStatus() == QProcess::NormalExit)
-        run.ExitCode = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Error = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return FinishedRun(process);
 }
 
 // A database of the standard fixture made under a plain name, since isql-fb

@@ -94,6 +94,30 @@ bool WaitUntilReadingStandardInput(qint64 pid)
     return false;
 }
 
+// Sends the signal and waits for the program, which must end within the
+// grace period with 128 + the signal's number and nothing on standard error.
+void EndBySignal(QProcess &cli, int signalNumber)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), signalNumber), 0);
+    QVERIFY(cli.waitForFinished(30000));
+    QVERIFY2(timer.elapsed() < GracePeriodMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 128 + signalNumber);
+    QCOMPARE(cli.readAllStandardError(), QByteArray());
+}
+
+// Each signal test is run with both signals, and both kinds of report.
+void AddSignalRows()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("json");
+
+    QTest::newRow("SIGTERM, JSON") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT, text") << int(SIGINT) << false;
+}
+
 } // namespace
 
 void TestCliSignals::initTestCase()
@@ -107,11 +131,7 @@ void TestCliSignals::initTestCase()
 
 void TestCliSignals::interruptedRunKeepsItsReport_data()
 {
-    QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<bool>("json");
-
-    QTest::newRow("SIGTERM, JSON") << int(SIGTERM) << true;
-    QTest::newRow("SIGINT, text") << int(SIGINT) << false;
+    AddSignalRows();
 }
 
 // Two databases at once wait on pending inserts, into the third table of
@@ -146,16 +166,11 @@ void TestCliSignals::interruptedRunKeepsItsReport()
     QCOMPARE(::kill(ServerPid, SIGSTOP), 0);
     {
         const auto thaw = qScopeGuard([this] { ::kill(ServerPid, SIGCONT); });
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), signalNumber), 0);
-        QVERIFY(cli.waitForFinished(30000));
-        QVERIFY2(timer.elapsed() < GracePeriodMs, qPrintable(QString::number(timer.elapsed())));
+        EndBySignal(cli, signalNumber);
     }
+    if (QTest::currentTestFailed())
+        return;
 
-    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cli.exitCode(), 128 + signalNumber);
-    QCOMPARE(cli.readAllStandardError(), QByteArray());
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     if (json) {
         const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8());
@@ -222,15 +237,9 @@ void TestCliSignals::attachThatCannotBeAborted()
     cli.start(CliProgram(), {QStringLiteral("check"), name});
     QVERIFY(cli.waitForStarted());
     QThread::msleep(500);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), SIGTERM), 0);
-    QVERIFY(cli.waitForFinished(30000));
-
-    QVERIFY2(timer.elapsed() < GracePeriodMs, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cli.exitCode(), 128 + SIGTERM);
-    QCOMPARE(cli.readAllStandardError(), QByteArray());
+    EndBySignal(cli, SIGTERM);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
              QStringLiteral("Database: %1\nErrore: Interrotto prima che il database "
                             "rispondesse.\n\n")
@@ -240,11 +249,7 @@ void TestCliSignals::attachThatCannotBeAborted()
 
 void TestCliSignals::signalWhileReadingStandardInput_data()
 {
-    QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<bool>("json");
-
-    QTest::newRow("SIGTERM, JSON") << int(SIGTERM) << true;
-    QTest::newRow("SIGINT, text") << int(SIGINT) << false;
+    AddSignalRows();
 }
 
 // A script's timeout may come while the list on standard input has not
@@ -265,15 +270,9 @@ void TestCliSignals::signalWhileReadingStandardInput()
     cli.write(database.toUtf8() + '\n');
     QVERIFY(cli.waitForBytesWritten());
     QVERIFY(WaitUntilReadingStandardInput(cli.processId()));
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), signalNumber), 0);
-    QVERIFY(cli.waitForFinished(30000));
-
-    QVERIFY2(timer.elapsed() < GracePeriodMs, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cli.exitCode(), 128 + signalNumber);
-    QCOMPARE(cli.readAllStandardError(), QByteArray());
+    EndBySignal(cli, signalNumber);
+    if (QTest::currentTestFailed())
+        return;
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     if (json) {
         const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8());
