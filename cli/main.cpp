@@ -16,7 +16,7 @@ namespace
 
 // The arguments as the system gave them, a file name's bytes included; Qt's
 // own list has each byte that is not UTF-8 as U+FFFD.
-QStringList ArgumentsAsGiven(int argc, char *argv[])
+QStringList ArgumentsAsGiven(int argc, char **argv)
 {
     QStringList arguments;
     for (int at = 0; at < argc; ++at)

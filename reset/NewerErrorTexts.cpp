@@ -30,6 +30,12 @@ constexpr std::array NewerErrors{
     TNewerError{335545254, "Permessi verificati per l'utente @1"}, // isc_effective_user
 };
 
+// A status vector carries its texts as pointers held in its integers.
+const char *TextAt(ISC_STATUS item)
+{
+    return reinterpret_cast<const char *>(item); // NOLINT(performance-no-int-to-ptr)
+}
+
 struct TStatusEntry {
     ISC_STATUS Code = 0;
     QStringList Arguments;
@@ -48,13 +54,12 @@ void AppendEntries(const ISC_STATUS *vector, QList<TStatusEntry> &entries)
             break;
         case isc_arg_string:
             if (current >= 0)
-                entries[current].Arguments
-                    << QString::fromUtf8(reinterpret_cast<const char *>(item[1]));
+                entries[current].Arguments << QString::fromUtf8(TextAt(item[1]));
             break;
         case isc_arg_cstring:
             if (current >= 0)
-                entries[current].Arguments << QString::fromUtf8(
-                    reinterpret_cast<const char *>(item[2]), static_cast<qsizetype>(item[1]));
+                entries[current].Arguments
+                    << QString::fromUtf8(TextAt(item[2]), static_cast<qsizetype>(item[1]));
             break;
         case isc_arg_number:
             if (current >= 0)
