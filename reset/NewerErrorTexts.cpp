@@ -5,30 +5,35 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <array>
 
 namespace
 {
 
-struct TNewerError {
-    ISC_STATUS Code;
-    const char *Text; // "@1" stands for the first argument, as in Firebird's own texts
-};
-
 // Firebird 4's codes that a check or a reset can meet: the permissions of
-// the user the server checked, and a connection that the server ends.
-constexpr std::array NewerErrors{
-    TNewerError{335545112, "Manca il privilegio di sistema @1"}, // isc_miss_prvlg
-    TNewerError{335545127, "Scaduto il tempo massimo per un'istruzione fissato nella "
-                           "configurazione del server"}, // isc_cfg_stmt_timeout
-    TNewerError{335545130,
-                "Connessione chiusa dall'amministratore del database"}, // isc_att_shut_killed
-    TNewerError{335545132, "Il database è stato chiuso (shutdown)"},    // isc_att_shut_db_down
-    TNewerError{335545133, "Il server Firebird è stato arrestato"},     // isc_att_shut_engine
-    TNewerError{335545204, "Manca la chiave di cifratura del database per questa "
-                           "connessione"},                         // isc_db_crypt_key
-    TNewerError{335545254, "Permessi verificati per l'utente @1"}, // isc_effective_user
-};
+// the user the server checked, and a connection that the server ends. "@1"
+// stands for the first argument, as in Firebird's own texts.
+const char *NewerErrorText(ISC_STATUS code)
+{
+    switch (code) {
+    case 335545112: // isc_miss_prvlg
+        return "Manca il privilegio di sistema @1";
+    case 335545127: // isc_cfg_stmt_timeout
+        return "Scaduto il tempo massimo per un'istruzione fissato nella configurazione del "
+               "server";
+    case 335545130: // isc_att_shut_killed
+        return "Connessione chiusa dall'amministratore del database";
+    case 335545132: // isc_att_shut_db_down
+        return "Il database è stato chiuso (shutdown)";
+    case 335545133: // isc_att_shut_engine
+        return "Il server Firebird è stato arrestato";
+    case 335545204: // isc_db_crypt_key
+        return "Manca la chiave di cifratura del database per questa connessione";
+    case 335545254: // isc_effective_user
+        return "Permessi verificati per l'utente @1";
+    default:
+        return nullptr;
+    }
+}
 
 // A status vector carries its texts as pointers held in its integers.
 const char *TextAt(ISC_STATUS item)
@@ -84,12 +89,8 @@ QList<TStatusEntry> EntriesOf(const Firebird::IStatus &status)
 
 QString TextOf(const TStatusEntry &entry)
 {
-    const auto known =
-        std::find_if(NewerErrors.begin(), NewerErrors.end(),
-                     [&entry](const TNewerError &error) { return error.Code == entry.Code; });
-    if (known != NewerErrors.end())
-        return QString::fromUtf8(known->Text)
-            .replace(QStringLiteral("@1"), entry.Arguments.value(0));
+    if (const char *known = NewerErrorText(entry.Code))
+        return QString::fromUtf8(known).replace(QStringLiteral("@1"), entry.Arguments.value(0));
     // The server's arguments still help whoever looks the code up.
     const QString arguments =
         entry.Arguments.isEmpty()

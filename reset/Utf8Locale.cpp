@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <array>
 #include <clocale>
-#include <initializer_list>
 
 #include <langinfo.h>
 
@@ -35,14 +36,16 @@ void UseUtf8Locale()
     std::setlocale(LC_ALL, "");
     if (CodesetIsUtf8())
         return;
-    const QByteArray current = std::setlocale(LC_CTYPE, nullptr);
-    for (const QByteArray &candidate : {Utf8Variant(current), QByteArray("C.UTF-8")}) {
-        if (std::setlocale(LC_CTYPE, candidate.constData()) && CodesetIsUtf8()) {
-            // LC_ALL, when set, overrides LC_CTYPE, and then names the
-            // other categories too: the same locale but for its codeset, or,
-            // where the system lacks that, the C locale.
-            qputenv(qEnvironmentVariableIsEmpty("LC_ALL") ? "LC_CTYPE" : "LC_ALL", candidate);
-            return;
-        }
-    }
+    const std::array<QByteArray, 2> candidates{Utf8Variant(std::setlocale(LC_CTYPE, nullptr)),
+                                               QByteArray("C.UTF-8")};
+    // Each try sets the locale; the first one that is UTF-8 stays.
+    const auto taken =
+        std::find_if(candidates.begin(), candidates.end(), [](const QByteArray &name) {
+            return std::setlocale(LC_CTYPE, name.constData()) && CodesetIsUtf8();
+        });
+    // LC_ALL, when set, overrides LC_CTYPE, and then names the other
+    // categories too: the same locale but for its codeset, or, where the
+    // system lacks that, the C locale.
+    if (taken != candidates.end())
+        qputenv(qEnvironmentVariableIsEmpty("LC_ALL") ? "LC_CTYPE" : "LC_ALL", *taken);
 }

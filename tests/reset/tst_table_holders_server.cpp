@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -185,9 +186,9 @@ void TestTableHoldersServer::refusalNamesTheHolders()
                           .arg(Technician.UserName));
         admin.Commit();
     }
-    std::vector<std::unique_ptr<THolder>> holders;
-    for (const THold &hold : holds)
-        holders.push_back(std::make_unique<THolder>(name, hold));
+    std::vector<std::unique_ptr<THolder>> holders(holds.size());
+    std::transform(holds.begin(), holds.end(), holders.begin(),
+                   [&name](const THold &hold) { return std::make_unique<THolder>(name, hold); });
     TGeneratorReset reset(resetLogin);
 
     const QString error = ErrorOf([&] { reset.ResetGenerator(name, 1); });
