@@ -29,6 +29,9 @@ std::unique_ptr<Firebird::IXpbBuilder, TDisposer> ParameterBlock(const TLogin &l
     dpb->insertString(&status, isc_dpb_user_name, login.UserName.toUtf8().constData());
     dpb->insertString(&status, isc_dpb_password, login.Password.toUtf8().constData());
     dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+    // The name and the strings above are UTF-8 whatever the locale; without
+    // this the client would convert them from the locale's codeset.
+    dpb->insertTag(&status, isc_dpb_utf8_filename);
     dpb->insertInt(&status, isc_dpb_connect_timeout, ConnectTimeoutSeconds);
     if (!authPlugin.isEmpty()) {
         QStringList plugins = AuthPluginNames();

@@ -12,10 +12,26 @@
 namespace
 {
 
+bool IsUtf8(const char *codeset)
+{
+    return qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "utf8") == 0;
+}
+
 bool CodesetIsUtf8()
 {
-    const char *codeset = nl_langinfo(CODESET);
-    return qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "utf8") == 0;
+    return IsUtf8(nl_langinfo(CODESET));
+}
+
+// Asked without setting the process's locale, which Qt sets from the
+// environment anyway: the usual case then changes nothing at all.
+bool EnvironmentIsUtf8()
+{
+    const locale_t named = newlocale(LC_CTYPE_MASK, "", nullptr);
+    if (named == nullptr)
+        return false;
+    const bool utf8 = IsUtf8(nl_langinfo_l(CODESET, named));
+    freelocale(named);
+    return utf8;
 }
 
 // "it_IT.ISO-8859-1@euro" becomes "it_IT.UTF-8", "C" becomes "C.UTF-8".
@@ -31,11 +47,11 @@ QByteArray Utf8Variant(QByteArray locale)
 
 void UseUtf8Locale()
 {
+    if (EnvironmentIsUtf8())
+        return;
     // When the environment names a locale the system lacks, this fails and
     // the process stays in the C locale.
     std::setlocale(LC_ALL, "");
-    if (CodesetIsUtf8())
-        return;
     const std::array<QByteArray, 2> candidates{Utf8Variant(std::setlocale(LC_CTYPE, nullptr)),
                                                QByteArray("C.UTF-8")};
     // Each try sets the locale; the first one that is UTF-8 stays.
