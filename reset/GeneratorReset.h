@@ -3,6 +3,7 @@
 #include "AbortableAttachment.h"
 #include "DatabaseFacts.h"
 #include "GeneratorCheck.h"
+#include "GeneratorMove.h"
 #include "TargetReset.h"
 
 #include <QList>
@@ -40,17 +41,24 @@ public:
     TResetReport ResetOnOneAttachment(const QString &databaseName, const QList<int> &indexes);
 
     // Callable from any thread. Ends the reset that is running, even one
-    // blocked on a server that does not answer: its target is not committed,
-    // targets already reset stay reset, and it raises "Reimpostazione
-    // interrotta". Every later reset of this object raises the same at once.
-    // An attach still waiting for a server's first answer ends only at the
-    // connect timeout.
+    // blocked on a server that does not answer: its target keeps its
+    // generator, targets already reset stay reset, and it raises
+    // "Reimpostazione interrotta". An abort that comes while the generator is
+    // being moved leaves the target's outcome unknown instead, and says so.
+    // Every later reset of this object raises "Reimpostazione interrotta" at
+    // once. An attach still waiting for a server's first answer ends only at
+    // the connect timeout.
     void Abort() noexcept { AbortSwitch.Abort(); }
 
 private:
     // One target, with what the run has learnt of the database so far.
     void ResetTargetOfRun(const QString &DatabasePath, int Index);
     void Attach(const QString &DatabasePath);
+    // The call that moved outcome's generator failed (doubt): fills outcome
+    // with what the generator, read again, tells of the move.
+    void SettleMoveInDoubt(const QString &databaseName, const TMoveInDoubt &doubt,
+                           TTargetOutcome &outcome);
+    qint64 ReadGeneratorAgain(const QString &databaseName, const TGeneratorTarget &target);
 
     const TLogin Login;
     TAbortSwitch AbortSwitch{QStringLiteral("Reimpostazione interrotta")};
