@@ -57,6 +57,7 @@ QString ThroughProxy(const QString &name, int proxyPort)
 struct TReported {
     std::optional<qint64> After;
     QString Error;
+    bool OutcomeUnknown = false;
     bool ContabReset = false; // the run went on to contab and reset it
 };
 
@@ -70,6 +71,7 @@ TReported Reset(TGeneratorReset &reset, TEntry entry, const QString &name)
     const TResetReport report = reset.ResetOnOneAttachment(name, {Clinica, Contab});
     reported.After = report.Outcomes.value(0).After;
     reported.Error = report.Outcomes.value(0).Error;
+    reported.OutcomeUnknown = report.Outcomes.value(0).OutcomeUnknown;
     reported.ContabReset = report.Outcomes.size() == 2 && report.Outcomes[1].After.has_value();
     return reported;
 }
@@ -167,6 +169,8 @@ void TestLostMoveAnswer::connectionLostDuringMove()
         QCOMPARE(reported.After, std::nullopt);
         break;
     }
+    if (entry == TEntry::Run)
+        QCOMPARE(reported.OutcomeUnknown, expected == TExpected::Unknown);
     // A run goes on where the generator was read back as moved, on a new
     // connection, and ends where it was not.
     const bool goesOn = entry == TEntry::Run && expected == TExpected::Reset;
