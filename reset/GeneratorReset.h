@@ -29,15 +29,18 @@ public:
     TGeneratorReset &operator=(const TGeneratorReset &) = delete;
 
     // Sets the generator of target Index to the largest key of its table: it
-    // attaches, works in one transaction, and detaches again.
+    // attaches, works in one transaction, and detaches again. A generator
+    // whose move failed and that cannot be read again raises a TError that
+    // says its outcome is unknown, and how to check it.
     void ResetGenerator(const QString &DatabasePath, int Index);
     // Resets targets 0 to 6 in order, each as ResetGenerator does; the first
     // error ends the run.
     void ResetAllGenerators(const QString &DatabasePath);
     // Resets the targets in the order given, all on one attachment, each in a
-    // transaction of its own; the first error ends the run. Raises a TError
-    // only when the database cannot be reached or read at all; every later
-    // failure, an abort too, is in the report, with what was done before it.
+    // transaction of its own; the first error, or an outcome left unknown,
+    // ends the run. Raises a TError only when the database cannot be reached
+    // or read at all; every later failure, an abort too, is in the report,
+    // with what was done before it.
     TResetReport ResetOnOneAttachment(const QString &databaseName, const QList<int> &indexes);
 
     // Callable from any thread. Ends the reset that is running, even one
