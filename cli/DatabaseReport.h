@@ -30,8 +30,7 @@ struct TDatabaseReport {
     // A reset ended on a target whose outcome is unknown; Error tells of it.
     bool OutcomeUnknown() const
     {
-        return !Targets.isEmpty() &&
-               std::any_of(Targets.begin(), Targets.end(),
+        return std::any_of(Targets.begin(), Targets.end(),
                            [](const TTargetReport &target) { return target.OutcomeUnknown; });
     }
 };
