@@ -130,9 +130,7 @@ void TGeneratorReset::SettleMoveInDoubt(const QString &databaseName, const TMove
     // connect timeout. Nobody would see the answer in a closed window, and a
     // command-line run that is still attaching when its grace period ends
     // loses the report of its whole database.
-    try {
-        AbortSwitch.ThrowIfAborted();
-    } catch (const TError &) {
+    if (AbortSwitch.IsAborted()) {
         outcome.OutcomeUnknown = true;
         outcome.Error = UnknownOutcomeMessage(TDoubtCause::Aborted, databaseName, target, aim);
         return;
