@@ -20,7 +20,7 @@ using TClock = std::chrono::steady_clock;
 
 // The server answers a request and whatever the client sent before it in a
 // burst; once it has been silent this long after it, the answer is whole.
-constexpr std::chrono::milliseconds AnswerQuiet{200};
+constexpr std::chrono::milliseconds AnswerQuiet{500};
 constexpr int ChunkSize = 65536;
 
 sockaddr_in Loopback(int port)
