@@ -35,7 +35,7 @@ TTargetReport ResetTargetReport(const TGeneratorState &found, const TTargetOutco
     state.Maximum = outcome->Maximum;
     state.EmptyTable = outcome->EmptyTable;
     state.Error = outcome->Error;
-    return {state, outcome->After};
+    return {state, outcome->After, outcome->OutcomeUnknown};
 }
 
 } // namespace

@@ -19,6 +19,10 @@ struct TTargetOutcome {
     // or where a generator above the table could not be lowered safely.
     std::optional<qint64> After;
     QString Error;
+    // The call that moved the generator failed and its value could not be
+    // read again: it may or may not have been moved. Error says so, and how
+    // to find out; After is empty.
+    bool OutcomeUnknown = false;
 };
 
 // The steps that put one target's generator in line with its table, on an
@@ -26,6 +30,8 @@ struct TTargetOutcome {
 // changes, the reads, and a move of the generator that loses no key another
 // connection takes meanwhile. The first target of a run learns the
 // database's facts in its own transaction. Fills outcome as it goes, and
-// raises a TError on failure, with the generator not moved.
+// raises a TError on failure, with the generator not moved; or a
+// TMoveInDoubt when the call that moves it fails, with outcome.Maximum the
+// value it was to be moved to.
 void ResetTarget(const TAttachment &attachment, std::optional<TDatabaseFacts> &facts,
                  TTargetOutcome &outcome);
