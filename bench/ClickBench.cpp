@@ -17,10 +17,14 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {

@@ -106,6 +106,7 @@ client-missing)
   client=$(ldconfig -p | awk '$1 == "libfbclient.so.2" { print $NF; exit }')
   [ -n "$client" ] || fail "the system has no libfbclient.so.2 to hide"
   : >"$work/empty"
+  # shellcheck disable=SC2016 # the inner shell expands them
   unshare --mount --propagation private \
     sh -c 'mount --bind "$1" "$(readlink -f "$2")" && exec "$3"' sh \
     "$work/empty" "$client" "$executable" >"$work/program.log" 2>&1 &
