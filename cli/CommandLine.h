@@ -2,6 +2,7 @@
 
 #include "Attachment.h"
 #include "DatabaseReport.h"
+#include "GeneratorTargets.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,7 @@ struct TCommandLine {
     int Jobs = 1;
     // The targets a reset resets, in this order: those that --table names,
     // else all seven.
-    QList<int> Targets;
+    QList<TGeneratorTarget> Targets;
     TLogin Login;
     QStringList Databases;
     // A signal came while the lists of --from were read: no database is to

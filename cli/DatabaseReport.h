@@ -15,6 +15,7 @@ enum class TCommand { Check, Reset };
 // and wrote, State.Error why the target was not reset, and After the value
 // of a write that was committed.
 struct TTargetReport {
+    QString Caption; // the target's, as the clinic's seven name it
     TGeneratorState State;
     std::optional<qint64> After;
 };

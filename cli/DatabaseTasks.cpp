@@ -16,26 +16,26 @@ QString FirstTargetError(const QList<TTargetReport> &targets)
                      [](const TTargetReport &target) { return !target.State.Error.isEmpty(); });
     if (failed == targets.end())
         return {};
-    return GeneratorTargets[failed->State.Index].Caption + QStringLiteral(": ") +
-           failed->State.Error;
+    return failed->Caption + QStringLiteral(": ") + failed->State.Error;
 }
 
 // A target keeps the increment and the key's kind read before the run; its
 // other values are those of its own reset, and none when the run ended
 // before it.
-TTargetReport ResetTargetReport(const TGeneratorState &found, const TTargetOutcome *outcome)
+TTargetReport ResetTargetReport(const QString &caption, const TGeneratorState &found,
+                                const TTargetOutcome *outcome)
 {
     TGeneratorState state;
-    state.Index = found.Index;
+    state.Link = found.Link;
     state.Increment = found.Increment;
     state.IdentityKey = found.IdentityKey;
     if (!outcome)
-        return {state, std::nullopt};
+        return {caption, state, std::nullopt};
     state.Value = outcome->Before;
     state.Maximum = outcome->Maximum;
     state.EmptyTable = outcome->EmptyTable;
     state.Error = outcome->Error;
-    return {state, outcome->After};
+    return {caption, state, outcome->After};
 }
 
 } // namespace
@@ -44,8 +44,11 @@ TDatabaseReport TCheckTask::Run(const QString &databaseName)
 {
     TDatabaseReport report{databaseName, {}, {}};
     try {
-        for (const TGeneratorState &state : Check.CheckGenerators(databaseName, AllTargets()))
-            report.Targets << TTargetReport{state, std::nullopt};
+        const QList<TGeneratorTarget> targets = AllTargets();
+        const QList<TGeneratorState> states = Check.CheckGenerators(databaseName, LinksOf(targets));
+        for (qsizetype position = 0; position < states.size(); ++position)
+            report.Targets << TTargetReport{targets[position].Caption, states[position],
+                                            std::nullopt};
         report.Error = FirstTargetError(report.Targets);
     } catch (const TError &error) {
         report.Error = error.Message();
@@ -57,10 +60,11 @@ TDatabaseReport TResetTask::Run(const QString &databaseName)
 {
     TDatabaseReport report{databaseName, {}, {}};
     try {
-        const TResetReport reset = GeneratorReset.ResetOnOneAttachment(databaseName, Targets);
+        const TResetReport reset =
+            GeneratorReset.ResetOnOneAttachment(databaseName, LinksOf(Targets));
         for (qsizetype position = 0; position < reset.Found.size(); ++position)
             report.Targets << ResetTargetReport(
-                reset.Found[position],
+                Targets[position].Caption, reset.Found[position],
                 position < reset.Outcomes.size() ? &reset.Outcomes[position] : nullptr);
         report.Error = FirstTargetError(report.Targets);
     } catch (const TError &error) {

@@ -3,6 +3,7 @@
 #include "DatabaseRunner.h"
 #include "GeneratorCheck.h"
 #include "GeneratorReset.h"
+#include "GeneratorTargets.h"
 
 // Reads all seven targets of a database without writing anything.
 class TCheckTask : public TDatabaseTask
@@ -21,7 +22,7 @@ private:
 class TResetTask : public TDatabaseTask
 {
 public:
-    TResetTask(QList<int> targets, const TLogin &login)
+    TResetTask(QList<TGeneratorTarget> targets, const TLogin &login)
         : Targets(std::move(targets)), GeneratorReset(login)
     {
     }
@@ -29,6 +30,6 @@ public:
     void Abort() noexcept override { GeneratorReset.Abort(); }
 
 private:
-    const QList<int> Targets;
+    const QList<TGeneratorTarget> Targets;
     TGeneratorReset GeneratorReset;
 };

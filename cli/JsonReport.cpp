@@ -1,6 +1,5 @@
 #include "JsonReport.h"
 
-#include "GeneratorTargets.h"
 #include "Output.h"
 
 namespace
@@ -70,15 +69,14 @@ QString Status(const TGeneratorState &state)
 QString TargetObject(TCommand command, const TTargetReport &report)
 {
     const TGeneratorState &state = report.State;
-    const TGeneratorTarget &target = GeneratorTargets[state.Index];
-    QString json =
-        QStringLiteral("{\"caption\": %1, \"table\": %2, \"column\": %3, "
-                       "\"generator\": %4, \"increment\": %5, \"maximum\": %6, "
-                       "\"empty_table\": %7, ")
-            .arg(String(target.Caption), String(target.TableName), String(target.KeyColumn),
-                 String(target.GeneratorName), Number(state.Increment),
-                 Number(state.EmptyTable ? std::nullopt : state.Maximum),
-                 Boolean(state.EmptyTable));
+    const TGeneratorLink &link = state.Link;
+    QString json = QStringLiteral("{\"caption\": %1, \"table\": %2, \"column\": %3, "
+                                  "\"generator\": %4, \"increment\": %5, \"maximum\": %6, "
+                                  "\"empty_table\": %7, ")
+                       .arg(String(report.Caption), String(link.TableName), String(link.KeyColumn),
+                            String(link.GeneratorName), Number(state.Increment),
+                            Number(state.EmptyTable ? std::nullopt : state.Maximum),
+                            Boolean(state.EmptyTable));
     if (command == TCommand::Check)
         return json + QStringLiteral("\"value\": %1, \"status\": %2, \"identity_key\": %3, "
                                      "\"error\": %4}")

@@ -1,6 +1,5 @@
 #include "TextReport.h"
 
-#include "GeneratorTargets.h"
 #include "Output.h"
 
 #include <QStringList>
@@ -71,9 +70,10 @@ QString Table(const QList<TColumn> &columns, const QList<QStringList> &rows)
     return text;
 }
 
-QStringList TargetCells(const TGeneratorTarget &target)
+QStringList TargetCells(const TTargetReport &target)
 {
-    return {target.Caption, target.TableName, target.KeyColumn, target.GeneratorName};
+    const TGeneratorLink &link = target.State.Link;
+    return {target.Caption, link.TableName, link.KeyColumn, link.GeneratorName};
 }
 
 QString CheckTable(const TDatabaseReport &report)
@@ -81,9 +81,8 @@ QString CheckTable(const TDatabaseReport &report)
     QList<QStringList> rows;
     for (const TTargetReport &target : report.Targets) {
         const TGeneratorState &state = target.State;
-        rows << TargetCells(GeneratorTargets[state.Index]) +
-                    QStringList{Number(state.Value), Number(state.Increment), MaximumText(state),
-                                StatusText(state)};
+        rows << TargetCells(target) + QStringList{Number(state.Value), Number(state.Increment),
+                                                  MaximumText(state), StatusText(state)};
     }
     return Table({{QStringLiteral("Tabella"), false},
                   {QStringLiteral("Nome tabella"), false},
@@ -108,9 +107,9 @@ QString ResetTable(const TDatabaseReport &report)
     QList<QStringList> rows;
     for (const TTargetReport &target : report.Targets) {
         const TGeneratorState &state = target.State;
-        rows << TargetCells(GeneratorTargets[state.Index]) +
-                    QStringList{Number(state.Increment), MaximumText(state), Number(state.Value),
-                                Number(target.After), ResetOutcome(target)};
+        rows << TargetCells(target) + QStringList{Number(state.Increment), MaximumText(state),
+                                                  Number(state.Value), Number(target.After),
+                                                  ResetOutcome(target)};
     }
     return Table({{QStringLiteral("Tabella"), false},
                   {QStringLiteral("Nome tabella"), false},
@@ -129,7 +128,7 @@ QString Warnings(const TDatabaseReport &report)
 {
     QString text;
     for (const TTargetReport &target : report.Targets) {
-        const TGeneratorTarget &named = GeneratorTargets[target.State.Index];
+        const TGeneratorLink &named = target.State.Link;
         if (target.State.ZeroIncrement())
             text +=
                 QStringLiteral("Attenzione: il generatore %1 ha incremento 0, quindi NEXT VALUE "

@@ -3,8 +3,8 @@
 #include "DatabaseFacts.h"
 #include "Error.h"
 #include "FirebirdClient.h"
-#include "GeneratorTargets.h"
 #include "KeyValue.h"
+#include "SqlText.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -13,7 +13,7 @@
 namespace
 {
 
-// Runs one read, and keeps its first failure in the target's Error instead
+// Runs one read, and keeps its first failure in the link's Error instead
 // of ending the others.
 template <typename TReadFunction> void ReadInto(TGeneratorState &state, const TReadFunction &read)
 {
@@ -37,20 +37,19 @@ std::optional<TGeneratorStatus> TGeneratorState::Status() const
 }
 
 TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
-                                const TGeneratorTarget &target)
+                                const TGeneratorLink &link)
 {
-    // The name was created unquoted, so the catalogue holds it in capitals.
     const QString increment =
         HasFirebird3Catalogue(attachment.DatabaseVersion())
             ? QStringLiteral("(select rdb$generator_increment from rdb$generators "
-                             "where rdb$generator_name = '%1')")
-                  .arg(target.GeneratorName.toUpper())
+                             "where rdb$generator_name = %1)")
+                  .arg(StringLiteral(CatalogueName(link, link.GeneratorName)))
             : QStringLiteral("null");
-    const QList<std::optional<qint64>> values =
-        SelectIntegers(attachment, transaction,
-                       QStringLiteral("select gen_id(%1, 0), %2 from rdb$database")
-                           .arg(target.GeneratorName, increment),
-                       2);
+    const QList<std::optional<qint64>> values = SelectIntegers(
+        attachment, transaction,
+        QStringLiteral("select gen_id(%1, 0), %2 from rdb$database")
+            .arg(StatementName(link, link.GeneratorName, attachment.Dialect()), increment),
+        2);
     return {values[0].value_or(0), values[1]};
 }
 
@@ -62,25 +61,24 @@ bool HasFirebird3Catalogue(const TDatabaseVersion &version)
 QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
                                            const TTransaction &transaction,
                                            const TDatabaseFacts &facts,
-                                           const QList<int> &targetIndexes, TCheckDepth depth)
+                                           const QList<TGeneratorLink> &links, TCheckDepth depth)
 {
     QList<TGeneratorState> states;
-    for (const int index : targetIndexes) {
-        const TGeneratorTarget &target = GeneratorTargets.at(index);
+    for (const TGeneratorLink &link : links) {
         TGeneratorState state;
-        state.Index = index;
+        state.Link = link;
         ReadInto(state, [&] {
-            const TGeneratorReading generator = ReadGenerator(attachment, transaction, target);
+            const TGeneratorReading generator = ReadGenerator(attachment, transaction, link);
             state.Value = generator.Value;
             state.Increment = generator.Increment;
         });
-        const auto &column = facts.KeyColumns[static_cast<std::size_t>(index)];
+        const std::optional<TKeyColumn> column = facts.KeyColumnOf(link);
         state.IdentityKey = column && column->Identity;
         if (depth == TCheckDepth::GeneratorsAndKeys) {
             ReadInto(state, [&] {
-                const TColumnValue maximum = ReadKeyMaximum(attachment, transaction, facts, index);
+                const TColumnValue maximum = ReadKeyMaximum(attachment, transaction, facts, link);
                 state.EmptyTable = maximum.Kind == TColumnValue::TKind::Null;
-                state.Maximum = GeneratorValueOf(maximum, target);
+                state.Maximum = GeneratorValueOf(maximum, link);
             });
         }
         states << state;
@@ -94,17 +92,18 @@ TGeneratorCheck::TGeneratorCheck(TLogin login) : Login(std::move(login))
 }
 
 QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
-                                                        const QList<int> &targetIndexes)
+                                                        const QList<TGeneratorLink> &links)
 {
     RequireDatabaseName(databaseName);
     Attachment.Attach(databaseName, Login);
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     try {
         const TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
-        const TDatabaseFacts facts = ReadDatabaseFacts(
-            *Attachment, transaction, HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
-        QList<TGeneratorState> states = ReadGeneratorStates(
-            *Attachment, transaction, facts, targetIndexes, TCheckDepth::GeneratorsAndKeys);
+        const TDatabaseFacts facts =
+            ReadDatabaseFacts(*Attachment, transaction, links,
+                              HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
+        QList<TGeneratorState> states = ReadGeneratorStates(*Attachment, transaction, facts, links,
+                                                            TCheckDepth::GeneratorsAndKeys);
         AbortSwitch.ThrowIfAborted();
         return states;
     } catch (const TError &) {

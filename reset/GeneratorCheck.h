@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AbortableAttachment.h"
+#include "GeneratorLink.h"
 
 #include <QList>
 #include <QString>
@@ -9,7 +10,6 @@
 
 class TTransaction;
 struct TDatabaseFacts;
-struct TGeneratorTarget;
 
 enum class TGeneratorStatus {
     Behind,  // the generator is below the largest key: the next inserts collide
@@ -17,10 +17,10 @@ enum class TGeneratorStatus {
     Ahead,   // the generator is above it: a gap in the keys, and harmless
 };
 
-// What one target's generator and table hold. A value that could not be read
+// What one link's generator and table hold. A value that could not be read
 // is empty, and Error says why, in the reset's own words.
 struct TGeneratorState {
-    int Index = 0;               // the target's index in GeneratorTargets
+    TGeneratorLink Link;
     std::optional<qint64> Value; // gen_id(generator, 0)
     // RDB$GENERATOR_INCREMENT; empty also where the database keeps none, as
     // before Firebird 3, where NEXT VALUE FOR steps by 1.
@@ -50,9 +50,9 @@ struct TGeneratorReading {
     std::optional<qint64> Increment;
 };
 
-// Reads target's generator in one call to the server, in the transaction given.
+// Reads link's generator in one call to the server, in the transaction given.
 TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
-                                const TGeneratorTarget &target);
+                                const TGeneratorLink &link);
 
 // Generators' own increments and identity columns came with Firebird 3's
 // on-disk structure; before it the catalogue has no such columns.
@@ -60,13 +60,13 @@ bool HasFirebird3Catalogue(const TDatabaseVersion &version);
 
 enum class TCheckDepth { Generators, GeneratorsAndKeys };
 
-// Reads what depth asks for of each target, in the transaction given; the
-// key column's identity comes from facts. A target that cannot be read keeps
-// its Error and the others are still read.
+// Reads what depth asks for of each link, in the transaction given; the key
+// column's identity comes from facts, read for these links. A link that
+// cannot be read keeps its Error and the others are still read.
 QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
                                            const TTransaction &transaction,
                                            const TDatabaseFacts &facts,
-                                           const QList<int> &targetIndexes, TCheckDepth depth);
+                                           const QList<TGeneratorLink> &links, TCheckDepth depth);
 
 // Reads generators and their tables without changing anything: one
 // attachment and one read-only transaction for each call.
@@ -78,12 +78,12 @@ public:
     TGeneratorCheck(const TGeneratorCheck &) = delete;
     TGeneratorCheck &operator=(const TGeneratorCheck &) = delete;
 
-    // Value, increment and maximum of each of the targets, in that order. The
-    // maximum is read as the reset reads it. A target that cannot be read
-    // keeps its Error and the others are still read; a database that cannot
-    // be reached at all raises a TError.
+    // Value, increment and maximum of each of the links, in that order. The
+    // maximum is read as the reset reads it. A link that cannot be read keeps
+    // its Error and the others are still read; a database that cannot be
+    // reached at all raises a TError.
     QList<TGeneratorState> CheckGenerators(const QString &databaseName,
-                                           const QList<int> &targetIndexes);
+                                           const QList<TGeneratorLink> &links);
 
     // Callable from any thread: ends the call that is running, which then
     // raises "Controllo interrotto", as does every later call.

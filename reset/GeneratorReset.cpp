@@ -11,15 +11,16 @@ TGeneratorReset::TGeneratorReset(TLogin login) : Login(std::move(login))
     FirebirdClient::Master();
 }
 
-void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
+void TGeneratorReset::ResetGenerator(const QString &DatabasePath, const TGeneratorLink &Link)
 {
     // A single reset learns the database afresh: it may have changed since.
     RunVersion.reset();
     RunFacts.reset();
-    ResetTargetOfRun(DatabasePath, Index);
+    ResetTargetOfRun(DatabasePath, {Link}, Link);
 }
 
-void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath)
+void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath,
+                                         const QList<TGeneratorLink> &Links)
 {
     RunVersion.reset();
     RunFacts.reset();
@@ -30,23 +31,23 @@ void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath)
         AnchorWanted = false;
         Anchor.Release();
     });
-    for (int index = 0; index < GeneratorTargetCount; ++index)
-        ResetTargetOfRun(DatabasePath, index);
+    for (const TGeneratorLink &link : Links)
+        ResetTargetOfRun(DatabasePath, Links, link);
 }
 
-void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath, int Index)
+void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath,
+                                       const QList<TGeneratorLink> &RunLinks,
+                                       const TGeneratorLink &Link)
 {
     RequireDatabaseName(DatabasePath);
-    if (Index < 0 || Index >= GeneratorTargetCount)
-        throw TError(QStringLiteral("Tabella non valida: %1").arg(Index));
 
     IBDatabase1.Release();
     Attach(DatabasePath);
     const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
     try {
         TTargetOutcome outcome;
-        outcome.Index = Index;
-        ResetTarget(*IBDatabase1, RunFacts, outcome);
+        outcome.Link = Link;
+        ResetTarget(*IBDatabase1, RunLinks, RunFacts, outcome);
     } catch (const TError &) {
         AbortSwitch.ThrowIfAborted();
         throw;
@@ -54,7 +55,7 @@ void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath, int Index)
 }
 
 TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
-                                                   const QList<int> &indexes)
+                                                   const QList<TGeneratorLink> &links)
 {
     RequireDatabaseName(databaseName);
     IBDatabase1.Release();
@@ -64,20 +65,20 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
     std::optional<TDatabaseFacts> facts;
     try {
         TTransaction transaction(*IBDatabase1, TTransactionKind::ReadOnly);
-        facts = ReadDatabaseFacts(*IBDatabase1, transaction,
+        facts = ReadDatabaseFacts(*IBDatabase1, transaction, links,
                                   HasFirebird3Catalogue((*IBDatabase1).DatabaseVersion()));
-        report.Found = ReadGeneratorStates(*IBDatabase1, transaction, *facts, indexes,
-                                           TCheckDepth::Generators);
+        report.Found =
+            ReadGeneratorStates(*IBDatabase1, transaction, *facts, links, TCheckDepth::Generators);
         transaction.Commit();
     } catch (const TError &) {
         AbortSwitch.ThrowIfAborted();
         throw;
     }
-    for (const int index : indexes) {
+    for (const TGeneratorLink &link : links) {
         TTargetOutcome outcome;
-        outcome.Index = index;
+        outcome.Link = link;
         try {
-            ResetTarget(*IBDatabase1, facts, outcome);
+            ResetTarget(*IBDatabase1, links, facts, outcome);
         } catch (const TError &error) {
             try {
                 AbortSwitch.ThrowIfAborted();

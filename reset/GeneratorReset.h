@@ -12,9 +12,9 @@
 
 // What a reset on one attachment found and did.
 struct TResetReport {
-    // Each target's generator value and increment, read before any write.
+    // Each link's generator value and increment, read before any write.
     QList<TGeneratorState> Found;
-    // One for each target attempted, in order; the last one may have failed.
+    // One for each link attempted, in order; the last one may have failed.
     QList<TTargetOutcome> Outcomes;
 };
 
@@ -27,41 +27,43 @@ public:
     TGeneratorReset(const TGeneratorReset &) = delete;
     TGeneratorReset &operator=(const TGeneratorReset &) = delete;
 
-    // Sets the generator of target Index to the largest key of its table: it
+    // Sets the generator of Link to the largest key of its table: it
     // attaches, works in one transaction, and detaches again.
-    void ResetGenerator(const QString &DatabasePath, int Index);
-    // Resets targets 0 to 6 in order, each as ResetGenerator does; the first
-    // error ends the run.
-    void ResetAllGenerators(const QString &DatabasePath);
-    // Resets the targets in the order given, all on one attachment, each in a
+    void ResetGenerator(const QString &DatabasePath, const TGeneratorLink &Link);
+    // Resets the links in the order given, each as ResetGenerator does; the
+    // first error ends the run.
+    void ResetAllGenerators(const QString &DatabasePath, const QList<TGeneratorLink> &Links);
+    // Resets the links in the order given, all on one attachment, each in a
     // transaction of its own; the first error ends the run. Raises a TError
     // only when the database cannot be reached or read at all; every later
     // failure, an abort too, is in the report, with what was done before it.
-    TResetReport ResetOnOneAttachment(const QString &databaseName, const QList<int> &indexes);
+    TResetReport ResetOnOneAttachment(const QString &databaseName,
+                                      const QList<TGeneratorLink> &links);
 
     // Callable from any thread. Ends the reset that is running, even one
-    // blocked on a server that does not answer: its target is not committed,
-    // targets already reset stay reset, and it raises "Reimpostazione
+    // blocked on a server that does not answer: its link is not committed,
+    // links already reset stay reset, and it raises "Reimpostazione
     // interrotta". Every later reset of this object raises the same at once.
     // An attach still waiting for a server's first answer ends only at the
     // connect timeout.
     void Abort() noexcept { AbortSwitch.Abort(); }
 
 private:
-    // One target, with what the run has learnt of the database so far.
-    void ResetTargetOfRun(const QString &DatabasePath, int Index);
+    // One link of the run's, with what the run has learnt of the database so far.
+    void ResetTargetOfRun(const QString &DatabasePath, const QList<TGeneratorLink> &RunLinks,
+                          const TGeneratorLink &Link);
     void Attach(const QString &DatabasePath);
 
     const TLogin Login;
     TAbortSwitch AbortSwitch{QStringLiteral("Reimpostazione interrotta")};
     TAbortableAttachment IBDatabase1{AbortSwitch};
-    // What the first target of a run learns of the database, kept for the
-    // run's other targets: each would otherwise ask again.
+    // What the first link of a run learns of the database, kept for the
+    // run's other links: each would otherwise ask again.
     std::optional<TDatabaseVersion> RunVersion;
     std::optional<TDatabaseFacts> RunFacts;
     // Set for the length of a full run on a local file: its first attach that
     // succeeds places an idle attachment beside itself, which keeps the
-    // database open in the engine between targets (each attach then costs a
+    // database open in the engine between links (each attach then costs a
     // third); the run releases it when it ends.
     bool AnchorWanted = false;
     TAbortableAttachment Anchor{AbortSwitch};

@@ -215,7 +215,7 @@ void TestProgramLifetime::signalEndsProgram()
 
     EndAndCheck(program, [&] { program.Signal(signal); });
 
-    QCOMPARE(TDatabaseChecker(path).GeneratorValue(GeneratorTargets[0].GeneratorName),
+    QCOMPARE(TDatabaseChecker(path).GeneratorValue(GeneratorTargets[0].Link.GeneratorName),
              afterReset ? TFixtureSchema::StandardMaximum(0) : TFixtureSchema::GeneratorStart);
 }
 
@@ -335,7 +335,7 @@ void TestProgramLifetime::browseConfirmedWithEnter()
     QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
     EndAndCheck(program, [&] { Click(program, window, Esci); });
 
-    QCOMPARE(TDatabaseChecker(path).GeneratorValue(GeneratorTargets[0].GeneratorName),
+    QCOMPARE(TDatabaseChecker(path).GeneratorValue(GeneratorTargets[0].Link.GeneratorName),
              TFixtureSchema::StandardMaximum(0));
 }
 
