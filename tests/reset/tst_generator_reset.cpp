@@ -361,7 +361,7 @@ void TestGeneratorReset::linkWithQuotedNames()
                               QStringLiteral("Gen ordini"), TLinkSource::Trigger,
                               QStringLiteral("ORDINI_BI")};
 
-    Reset.ResetGenerator(path, link);
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(path, link); }), QString());
 
     QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("\"Gen ordini\"")), 42);
     const QList<TGeneratorState> states = TGeneratorCheck().CheckGenerators(path, {link});
