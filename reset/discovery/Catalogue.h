@@ -49,9 +49,9 @@ struct TCatalogue {
 };
 
 // The queries that reading the catalogue takes, however many tables it holds.
-constexpr int CatalogueQueries = 3;
+constexpr int CatalogueQueries = 1;
 
-// Reads a database's catalogue in CatalogueQueries queries. Identity columns,
+// Reads a database's catalogue in one query. Identity columns,
 // external engines and increments exist from Firebird 3 (ODS 12) on; older
 // databases have none.
 TCatalogue ReadCatalogue(const TAttachment &attachment, const TTransaction &transaction);

@@ -37,5 +37,5 @@ struct TDiscovery {
 // nothing else already links that column. System objects are left out.
 TDiscovery DiscoverLinks(const TCatalogue &catalogue);
 
-// Reads the catalogue (CatalogueQueries queries) and discovers its links.
+// Reads the catalogue (one query) and discovers its links.
 TDiscovery DiscoverLinks(const TAttachment &attachment, const TTransaction &transaction);
