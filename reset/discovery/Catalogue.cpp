@@ -188,7 +188,6 @@ TCatalogue ReadCatalogue(const TAttachment &attachment, const TTransaction &tran
                               QStringLiteral(" union all ") + GeneratorRows(firebird3On) +
                               QStringLiteral(" order by 5, 1, 8");
     TCatalogue catalogue;
-    catalogue.Dialect = static_cast<int>(attachment.DatabaseVersion().Dialect);
     for (const TRow &row : SelectRows(
              attachment, transaction, statement,
              {nameLength, nameLength, nameLength, unsigned{SourcePieceLength}}, IntegerColumns)) {

@@ -42,7 +42,6 @@ struct TCatalogueGenerator {
 
 // Everything discovery reads, in the database's own words.
 struct TCatalogue {
-    int Dialect = 3;
     QList<TCatalogueColumn> Columns;
     QList<TCatalogueTrigger> Triggers;
     QList<TCatalogueGenerator> Generators; // of the schema and of identity columns

@@ -35,7 +35,8 @@ const QString UnreadSource = QStringLiteral("il sorgente del trigger non mostra 
 const QString OnlyInOtherTriggers =
     QStringLiteral("generatore usato solo in trigger inattivi o che non scattano prima di un "
                    "inserimento");
-const QString UnknownColumn = QStringLiteral("la colonna %1 non è una colonna della tabella");
+// A view's column, or one the source names wrongly.
+const QString UnknownColumn = QStringLiteral("la colonna %1 non appartiene a una tabella");
 
 using TColumnKey = std::pair<QString, QString>; // table, column
 
@@ -114,7 +115,7 @@ private:
                 Undetermined(generator, trigger.TableName, trigger.Name, NoTriggerSource);
             return;
         }
-        const TTriggerReading reading = ReadTriggerSource(trigger.Source, Catalogue.Dialect);
+        const TTriggerReading reading = ReadTriggerSource(trigger.Source);
         if (reading.ExecutesStatement)
             Undetermined({}, trigger.TableName, trigger.Name, ExecuteStatement);
         QSet<QString> seen;

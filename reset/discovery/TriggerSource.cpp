@@ -56,7 +56,7 @@ QChar ClosingOf(QChar opening)
 class TTokenizer
 {
 public:
-    TTokenizer(const QString &source, int dialect) : Source(source), Dialect(dialect) {}
+    explicit TTokenizer(const QString &source) : Source(source) {}
 
     QList<TToken> Tokens()
     {
@@ -125,7 +125,7 @@ private:
         if (c == QLatin1Char('\''))
             return {TKind::String, Quoted(c)};
         if (c == QLatin1Char('"'))
-            return {Dialect >= 3 ? TKind::Name : TKind::String, Quoted(c)};
+            return {TKind::Name, Quoted(c)};
         const qsizetype start = Position++;
         if (StartsName(c)) {
             while (Position < Source.size() && ContinuesName(Source[Position]))
@@ -142,7 +142,6 @@ private:
     }
 
     const QString &Source;
-    const int Dialect;
     qsizetype Position = 0;
 };
 
@@ -292,7 +291,7 @@ private:
 
 } // namespace
 
-TTriggerReading ReadTriggerSource(const QString &source, int dialect)
+TTriggerReading ReadTriggerSource(const QString &source)
 {
-    return TReader(TTokenizer(source, dialect).Tokens()).Read();
+    return TReader(TTokenizer(source).Tokens()).Read();
 }

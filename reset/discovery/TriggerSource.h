@@ -29,6 +29,7 @@ struct TTriggerReading {
 };
 
 // Reads a trigger body as Firebird's parser does: letter case, quoted
-// identifiers (strings in dialect 1), comments and string literals. A
-// GEN_ID(g, 0) only reads the generator, and is no use.
-TTriggerReading ReadTriggerSource(const QString &source, int dialect = 3);
+// identifiers, comments and string literals. A GEN_ID(g, 0) only reads the
+// generator, and is no use. A double-quoted string of dialect 1 reads as a
+// quoted name, which stands where no generator or column can.
+TTriggerReading ReadTriggerSource(const QString &source);

@@ -168,6 +168,16 @@ set term ;^
 
 create generator GEN_ORFANO;
 
+create generator GEN_VISTA;
+create view V_CLIENTI (ID, NOME) as select ID, NOME from CLIENTI;
+set term ^;
+create trigger V_CLIENTI_BI for V_CLIENTI before insert as
+begin
+  NEW.ID = gen_id(GEN_VISTA, 1);
+  insert into CLIENTI (ID, NOME) values (NEW.ID, NEW.NOME);
+end^
+set term ;^
+
 create generator GEN_SENZA_INDICE;
 create table SENZA_INDICE (ID integer);
 create generator GEN_DISCENDENTE;
@@ -288,5 +298,7 @@ QList<TUndeterminedLink> DiscoverySchemaUndetermined()
         {QStringLiteral("GEN_VARIABILE"), QStringLiteral("VARIABILI"),
          QStringLiteral("VARIABILI_BI"),
          QStringLiteral("generatore assegnato tramite una variabile o un'espressione")},
+        {QStringLiteral("GEN_VISTA"), QStringLiteral("V_CLIENTI"), QStringLiteral("V_CLIENTI_BI"),
+         QStringLiteral("la colonna ID non appartiene a una tabella")},
     };
 }

@@ -12,7 +12,8 @@
 // insert, identity columns, a generator shared by three tables and one fed by
 // two triggers of a table, generators used only in a procedure or through a
 // variable, a negative increment, an INTEGER key near its end, a generator
-// assigned to a column that is not a key, EXECUTE STATEMENT and a UDR trigger.
+// assigned to a column that is not a key, a view's trigger, EXECUTE STATEMENT
+// and a UDR trigger.
 // Identity columns GENERATED ALWAYS exist from Firebird 4 on.
 TFixtureSchema DiscoverySchema(int firebirdVersion);
 

@@ -22,6 +22,7 @@ private slots:
     void initTestCase();
     void findsTheSchemasLinks_data();
     void findsTheSchemasLinks();
+    void readsADialect1Database();
     void roundTripsDoNotGrowWithTheTables();
 
 private:
@@ -209,6 +210,38 @@ void TestLinkDiscoveryServer::findsTheSchemasLinks()
         if (facts.contains(column))
             QCOMPARE(column + QLatin1Char(' ') + facts.value(column),
                      column + QLatin1Char(' ') + expected);
+}
+
+// A dialect 1 database, where the catalogue query is prepared in dialect 1
+// and double quotes delimit strings.
+void TestLinkDiscoveryServer::readsADialect1Database()
+{
+    TFixtureSchema schema = TFixtureSchema::Standard();
+    schema.Dialect = 1;
+    schema.FurtherScript =
+        QStringLiteral("set term ^;\n"
+                       "create trigger NOTE_BI for note before insert as begin\n"
+                       "  new.payload = \"new.autoid = gen_id(cod_clin_gen, 1);\";\n"
+                       "  if (new.id_note is null) then new.id_note = gen_id(cod_id_note, 1);\n"
+                       "end^\n"
+                       "set term ;^\n");
+    const QString name = Dir.filePath(QStringLiteral("dialect1.fdb"));
+    CreateFixtureDatabase(name, schema);
+    TAttachment attachment(name);
+    const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
+    const TDiscovery discovery = DiscoverLinks(attachment, transaction);
+
+    QStringList links;
+    for (const TDiscoveredLink &found : discovery.Links)
+        links << Described(found.Link);
+    QCOMPARE(links, QStringList({"ANAGRAFICA.CODICE_CLIENTE <- COD_AN_GEN (clinic )",
+                                 "CLINICA.AUTOID <- COD_CLIN_GEN (clinic )",
+                                 "CONTAB.AUTOID <- COD_CONTAB_GEN (clinic )",
+                                 "DOCUMENTI.IDDOC <- DOC_ID_GEN (clinic )",
+                                 "IMMAGINI.AUTOID <- IMG_ID_GEN (clinic )",
+                                 "NOTE.ID_NOTE <- COD_ID_NOTE (trigger NOTE_BI)",
+                                 "SCLINICA.SIMB_ID <- SIMB_ID_GEN (clinic )"}));
+    QVERIFY(discovery.Undetermined.isEmpty());
 }
 
 // A catalogue with 40 more linked tables costs discovery no more round trips.
