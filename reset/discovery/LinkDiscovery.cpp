@@ -128,6 +128,8 @@ private:
             Undetermined(generator, trigger.TableName, trigger.Name, ThroughValue);
             seen.insert(generator);
         }
+        for (const QString &generator : reading.OnlyRead)
+            seen.insert(generator);
         for (const QString &generator : used)
             if (!seen.contains(generator))
                 Undetermined(generator, trigger.TableName, trigger.Name, UnreadSource);

@@ -1,5 +1,6 @@
 #include "TriggerSource.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -176,12 +177,22 @@ public:
                 assigned << at + 1;
             }
         }
+        QStringList read;
         for (qsizetype at = 0; at < Tokens.size(); ++at) {
             const std::optional<TUse> use = UseAt(at);
-            if (use && !use->ReadsOnly && !assigned.contains(at) &&
-                !Reading.OtherUses.contains(use->Generator))
-                Reading.OtherUses << use->Generator;
+            if (!use || assigned.contains(at))
+                continue;
+            QStringList &uses = use->ReadsOnly ? read : Reading.OtherUses;
+            if (!uses.contains(use->Generator))
+                uses << use->Generator;
         }
+        for (const QString &generator : std::as_const(read))
+            if (!Reading.OtherUses.contains(generator) &&
+                std::none_of(Reading.Assignments.cbegin(), Reading.Assignments.cend(),
+                             [&generator](const TGeneratorAssignment &assignment) {
+                                 return assignment.Generator == generator;
+                             }))
+                Reading.OnlyRead << generator;
         return Reading;
     }
 

@@ -24,12 +24,13 @@ struct TTriggerReading {
     // expression, written to another table. Which column they feed, if any,
     // the source does not say. Each once, in the order of the source.
     QStringList OtherUses;
+    // Generators only read, GEN_ID(g, 0), and used in no other way.
+    QStringList OnlyRead;
     // The trigger runs SQL built at run time, which may take keys of its own.
     bool ExecutesStatement = false;
 };
 
 // Reads a trigger body as Firebird's parser does: letter case, quoted
-// identifiers, comments and string literals. A GEN_ID(g, 0) only reads the
-// generator, and is no use. A double-quoted string of dialect 1 reads as a
+// identifiers, comments and string literals. A double-quoted string of dialect 1 reads as a
 // quoted name, which stands where no generator or column can.
 TTriggerReading ReadTriggerSource(const QString &source);
