@@ -47,7 +47,7 @@ QString ScriptFor(const QString &name, const TFixtureSchema &schema, const QStri
                 << "end^\n"
                 << "set term ;^\n";
     }
-    out << "commit;\n";
+    out << schema.FurtherScript << "commit;\n";
     return script;
 }
 
