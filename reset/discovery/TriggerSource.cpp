@@ -112,7 +112,7 @@ private:
         Position += 3;
         const qsizetype end = Source.indexOf(QString(closing) + QLatin1Char('\''), Position);
         const qsizetype stop = end < 0 ? Source.size() : end;
-        const QString text = Source.mid(Position, stop - Position);
+        QString text = Source.mid(Position, stop - Position);
         Position = end < 0 ? Source.size() : end + 2;
         return text;
     }

@@ -5,7 +5,9 @@
 #include "FirebirdClient.h"
 #include "Transaction.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -255,8 +257,10 @@ QList<TRow> SelectRows(const TAttachment &attachment, const TTransaction &transa
 {
     constexpr unsigned utf8Bytes = 4;
     std::vector<TField> fields;
-    for (const unsigned length : textLengths)
-        fields.push_back({SQL_VARYING + 1, length * utf8Bytes, 0, CharSetUtf8});
+    std::transform(textLengths.cbegin(), textLengths.cend(), std::back_inserter(fields),
+                   [](unsigned length) {
+                       return TField{SQL_VARYING + 1, length * utf8Bytes, 0, CharSetUtf8};
+                   });
     fields.insert(fields.end(), static_cast<std::size_t>(integerColumns),
                   TField{SQL_INT64 + 1, sizeof(qint64)});
     const TMetadata output = MessageOf(fields);

@@ -127,9 +127,14 @@ TFixtureSchema WithFurtherTables(int count)
     return schema;
 }
 
-// The round trips that discovery takes on a new database of schema, read
-// through a proxy in front of server.
-qint64 DiscoveryRoundTrips(TTestServer &server, const TFixtureSchema &schema, int linksExpected)
+// What discovery found on a new database of schema, and the round trips it
+// took through a proxy in front of server.
+struct TMeasuredDiscovery {
+    qint64 RoundTrips = 0;
+    qsizetype Links = 0;
+};
+
+TMeasuredDiscovery MeasureDiscovery(TTestServer &server, const TFixtureSchema &schema)
 {
     const QString name = server.NewDatabase(schema);
     const int serverPort =
@@ -141,11 +146,7 @@ qint64 DiscoveryRoundTrips(TTestServer &server, const TFixtureSchema &schema, in
     const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
     const qint64 before = proxy.RoundTrips();
     const TDiscovery discovery = DiscoverLinks(attachment, transaction);
-    const qint64 roundTrips = proxy.RoundTrips() - before;
-    if (discovery.Links.size() != linksExpected)
-        qWarning("found %lld links, not %d", static_cast<long long>(discovery.Links.size()),
-                 linksExpected);
-    return roundTrips;
+    return {proxy.RoundTrips() - before, discovery.Links.size()};
 }
 
 } // namespace
@@ -248,14 +249,15 @@ void TestLinkDiscoveryServer::readsADialect1Database()
 void TestLinkDiscoveryServer::roundTripsDoNotGrowWithTheTables()
 {
     constexpr int furtherTables = 40;
-    const qint64 fixture =
-        DiscoveryRoundTrips(Fb3, DiscoverySchema(3), DiscoverySchemaLinks(3).size());
-    const qint64 larger = DiscoveryRoundTrips(Fb3, WithFurtherTables(furtherTables),
-                                              DiscoverySchemaLinks(3).size() + furtherTables);
+    const TMeasuredDiscovery fixture = MeasureDiscovery(Fb3, DiscoverySchema(3));
+    const TMeasuredDiscovery larger = MeasureDiscovery(Fb3, WithFurtherTables(furtherTables));
     qInfo("discovery round trips: %lld on the fixture, %lld with %d more tables",
-          static_cast<long long>(fixture), static_cast<long long>(larger), furtherTables);
-    QCOMPARE(larger, fixture);
-    QVERIFY(fixture <= 2 * CatalogueQueries);
+          static_cast<long long>(fixture.RoundTrips), static_cast<long long>(larger.RoundTrips),
+          furtherTables);
+    QCOMPARE(fixture.Links, DiscoverySchemaLinks(3).size());
+    QCOMPARE(larger.Links, fixture.Links + furtherTables);
+    QCOMPARE(larger.RoundTrips, fixture.RoundTrips);
+    QVERIFY(fixture.RoundTrips <= qint64{2} * CatalogueQueries);
 }
 
 QTEST_GUILESS_MAIN(TestLinkDiscoveryServer)

@@ -38,8 +38,7 @@ void TestTriggerSource::readsGeneratorUses_data()
            "end"
         << one("ID", "SEQ_ORDINI") << QStringList() << QStringList() << false;
     QTest::newRow("quoted names keep their case and doubled quotes")
-        << "AS BEGIN IF (NEW.\"Id\" IS NULL) THEN NEW.\"Id\" = GEN_ID(\"Gen \"\"Ordini\"\"\", 1); "
-           "END"
+        << R"(AS BEGIN IF (NEW."Id" IS NULL) THEN NEW."Id" = GEN_ID("Gen ""Ordini""", 1); END)"
         << one("Id", "Gen \"Ordini\"") << QStringList() << QStringList() << false;
     QTest::newRow("spacing and comments between the words")
         << "AS BEGIN\n  /* NEW.X = GEN_ID(G_COMMENTO, 1); */ -- NEW.X = GEN_ID(G_RIGA, 1);\n"
