@@ -47,9 +47,9 @@ QString Trimmed(const QString &name)
 QString ClinicKeyColumns()
 {
     QStringList pairs;
-    for (const TGeneratorTarget &target : GeneratorTargets)
+    for (const TGeneratorLink &link : ClinicLinks())
         pairs << QStringLiteral("(r.rdb$relation_name = '%1' and r.rdb$field_name = '%2')")
-                     .arg(target.TableName.toUpper(), target.KeyColumn.toUpper());
+                     .arg(link.TableName.toUpper(), link.KeyColumn.toUpper());
     return pairs.join(QStringLiteral(" or "));
 }
 

@@ -164,9 +164,9 @@ private:
 
     void LinkClinicTables()
     {
-        for (const TGeneratorTarget &target : GeneratorTargets) {
-            const TColumnKey key{target.TableName.toUpper(), target.KeyColumn.toUpper()};
-            const QString generator = target.GeneratorName.toUpper();
+        for (const TGeneratorLink &clinic : ClinicLinks()) {
+            const TColumnKey key{clinic.TableName.toUpper(), clinic.KeyColumn.toUpper()};
+            const QString generator = clinic.GeneratorName.toUpper();
             if (Columns.contains(key) && Generators.contains(generator) && !Linked.contains(key))
                 AddLink({key.first, key.second, generator, TLinkSource::ClinicSchema, {}});
         }
