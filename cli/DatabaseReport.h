@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 enum class TCommand { Check, Reset };
@@ -12,16 +13,25 @@ enum class TCommand { Check, Reset };
 // One target of one database; a value not known is empty. For a check,
 // State holds what was found. For a reset, State.Value is the generator's
 // value read just before the write, State.Maximum the value the reset read
-// and wrote, State.Error why the target was not reset, and After the value
-// of a write that was committed.
+// and wrote, State.Error why the target was not reset, or why its outcome is
+// unknown, and After the generator's value right after the move.
 struct TTargetReport {
     QString Caption; // the target's, as the clinic's seven name it
     TGeneratorState State;
     std::optional<qint64> After;
+    // The generator may or may not have been moved (TTargetOutcome).
+    bool OutcomeUnknown = false;
 };
 
 struct TDatabaseReport {
     QString Database;
     QString Error; // the first failure, or empty when the database was checked or reset in full
     QList<TTargetReport> Targets;
+
+    // A reset ended on a target whose outcome is unknown; Error tells of it.
+    bool OutcomeUnknown() const
+    {
+        return std::any_of(Targets.begin(), Targets.end(),
+                           [](const TTargetReport &target) { return target.OutcomeUnknown; });
+    }
 };

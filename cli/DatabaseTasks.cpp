@@ -35,7 +35,7 @@ TTargetReport ResetTargetReport(const QString &caption, const TGeneratorState &f
     state.Maximum = outcome->Maximum;
     state.EmptyTable = outcome->EmptyTable;
     state.Error = outcome->Error;
-    return {caption, state, outcome->After};
+    return {caption, state, outcome->After, outcome->OutcomeUnknown};
 }
 
 } // namespace

@@ -66,6 +66,15 @@ QString Status(const TGeneratorState &state)
     return String(QStringLiteral("ahead"));
 }
 
+QString Outcome(const TTargetReport &report)
+{
+    if (report.After)
+        return QStringLiteral("reset");
+    if (report.OutcomeUnknown)
+        return QStringLiteral("unknown");
+    return report.State.Error.isEmpty() ? QStringLiteral("not_run") : QStringLiteral("error");
+}
+
 QString TargetObject(TCommand command, const TTargetReport &report)
 {
     const TGeneratorState &state = report.State;
@@ -82,8 +91,10 @@ QString TargetObject(TCommand command, const TTargetReport &report)
                                      "\"error\": %4}")
                           .arg(Number(state.Value), Status(state), Boolean(state.IdentityKey),
                                NullableString(state.Error));
-    return json + QStringLiteral("\"before\": %1, \"after\": %2, \"error\": %3}")
-                      .arg(Number(state.Value), Number(report.After), NullableString(state.Error));
+    // An unknown outcome is no error: the database's error tells of it.
+    return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, \"error\": %4}")
+                      .arg(Number(state.Value), Number(report.After), String(Outcome(report)),
+                           NullableString(report.OutcomeUnknown ? QString() : state.Error));
 }
 
 } // namespace

@@ -18,8 +18,9 @@ public:
 private:
     const TCommand Command;
     int Databases = 0;
-    int Failed = 0;
-    int WithFindings = 0; // checked in full, with a generator behind or an increment of 0
+    int Failed = 0;         // OutcomeUnknown not among them
+    int OutcomeUnknown = 0; // reset: ended on a target whose outcome is unknown
+    int WithFindings = 0;   // checked in full, with a generator behind or an increment of 0
 };
 
 // A generator that will hand out existing keys, or the same key again.

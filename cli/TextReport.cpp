@@ -99,6 +99,8 @@ QString ResetOutcome(const TTargetReport &target)
 {
     if (target.After)
         return QStringLiteral("reimpostato");
+    if (target.OutcomeUnknown)
+        return QStringLiteral("esito incerto");
     return target.State.Error.isEmpty() ? QStringLiteral("non eseguito") : QStringLiteral("errore");
 }
 
@@ -160,7 +162,8 @@ QString TextOfReport(TCommand command, const TDatabaseReport &report)
     text += Warnings(report);
     if (!report.Error.isEmpty()) {
         // The client's lines after the first stay lined up under it.
-        const QString prefix = QStringLiteral("Errore: ");
+        const QString prefix = report.OutcomeUnknown() ? QStringLiteral("Esito incerto: ")
+                                                       : QStringLiteral("Errore: ");
         text += prefix +
                 QString(report.Error)
                     .replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(prefix.size(), u' ')) +

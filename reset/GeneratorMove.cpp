@@ -52,13 +52,17 @@ QString Steps(const QString &generator, qint64 from, qint64 to)
 // numeric(18,0) is a BIGINT in dialect 3, and still declarable in dialect 1.
 qint64 Moved(const TAttachment &attachment, const TTransaction &transaction, const QString &body)
 {
-    return SelectIntegers(attachment, transaction,
-                          QStringLiteral("execute block returns (generator_value numeric(18,0)) "
-                                         "as begin %1suspend; end")
-                              .arg(body),
-                          1)
-        .value(0)
-        .value_or(0);
+    try {
+        return SelectIntegers(attachment, transaction,
+                              QStringLiteral("execute block returns (generator_value "
+                                             "numeric(18,0)) as begin %1suspend; end")
+                                  .arg(body),
+                              1)
+            .value(0)
+            .value_or(0);
+    } catch (const TError &error) {
+        throw TMoveInDoubt(error.Message());
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Error.h"
+
 #include <QtGlobal>
 
 class TAttachment;
@@ -12,7 +14,18 @@ struct TGeneratorLink;
 // takes meanwhile is therefore never handed out again, which a value set
 // outright would do. Both return the value the generator holds right after
 // the move, and raise a TError with nothing moved for a value that a
-// database of dialect 1 cannot hand out.
+// database of dialect 1 cannot hand out, or a TMoveInDoubt.
+
+// The call that moves the generator failed: the connection was lost before
+// the answer came, the reset was aborted, the server cancelled it. The
+// server may have moved the generator all the same, and since the move is
+// never undone, only its value, read again, can tell. The message is the
+// client's.
+class TMoveInDoubt : public TError
+{
+public:
+    using TError::TError;
+};
 
 // Moves the generator up from `from`, the value read before, to `to`; to
 // more where keys were taken since.

@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "FirebirdClient.h"
 #include "Transaction.h"
+#include "UnknownOutcome.h"
 
 #include <QScopeGuard>
 
@@ -44,10 +45,14 @@ void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath,
     IBDatabase1.Release();
     Attach(DatabasePath);
     const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
+    TTargetOutcome outcome;
+    outcome.Link = Link;
     try {
-        TTargetOutcome outcome;
-        outcome.Link = Link;
         ResetTarget(*IBDatabase1, RunLinks, RunFacts, outcome);
+    } catch (const TMoveInDoubt &doubt) {
+        SettleMoveInDoubt(DatabasePath, doubt, outcome);
+        if (!outcome.Error.isEmpty())
+            throw TError(outcome.Error);
     } catch (const TError &) {
         AbortSwitch.ThrowIfAborted();
         throw;
@@ -79,6 +84,9 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
         outcome.Link = link;
         try {
             ResetTarget(*IBDatabase1, links, facts, outcome);
+        } catch (const TMoveInDoubt &doubt) {
+            // Read again as moved, the run goes on, on the new attachment.
+            SettleMoveInDoubt(databaseName, doubt, outcome);
         } catch (const TError &error) {
             try {
                 AbortSwitch.ThrowIfAborted();
@@ -109,4 +117,55 @@ void TGeneratorReset::Attach(const QString &DatabasePath)
             AnchorWanted = false;
         }
     }
+}
+
+void TGeneratorReset::SettleMoveInDoubt(const QString &databaseName, const TMoveInDoubt &doubt,
+                                        TTargetOutcome &outcome)
+{
+    const TGeneratorLink &link = outcome.Link;
+    const qint64 aim = *outcome.Maximum;
+    // An abort asks for the program's end within two seconds, and a new
+    // attach cannot be bounded that tightly: the TCP connect waits as long
+    // as the system lets it, and the attach's own wait ends only at the
+    // connect timeout. Nobody would see the answer in a closed window, and a
+    // command-line run that is still attaching when its grace period ends
+    // loses the report of its whole database.
+    if (AbortSwitch.IsAborted()) {
+        outcome.OutcomeUnknown = true;
+        outcome.Error = UnknownOutcomeMessage(TDoubtCause::Aborted, databaseName, link, aim);
+        return;
+    }
+    qint64 value = 0;
+    try {
+        value = ReadGeneratorAgain(databaseName, link);
+    } catch (const TError &error) {
+        outcome.OutcomeUnknown = true;
+        outcome.Error = UnknownOutcomeMessage(TDoubtCause::Unanswered, databaseName, link, aim,
+                                              doubt.Message(), error.Message());
+        return;
+    }
+    // The move is never undone, and other connections only take keys, which
+    // raise the generator; so a value below aim shows that a raise did not
+    // happen. A value at or above aim is what the reset stands for: the
+    // generator is in line with the table, at the largest key or above it by
+    // the keys taken meanwhile. That holds for a lowering too, whether it
+    // happened, or was held back because a key was taken (the reset then
+    // reports success with the generator left above), or never reached the
+    // server: a generator at or above the largest key hands out no key of
+    // the table.
+    if (value >= aim)
+        outcome.After = value;
+    else
+        outcome.Error = doubt.Message();
+}
+
+qint64 TGeneratorReset::ReadGeneratorAgain(const QString &databaseName, const TGeneratorLink &link)
+{
+    // The attachment that failed is done with; what it learnt still holds.
+    const std::optional<TDatabaseVersion> version =
+        IBDatabase1 ? std::optional((*IBDatabase1).DatabaseVersion()) : std::nullopt;
+    IBDatabase1.Release();
+    IBDatabase1.Attach(databaseName, Login, version);
+    const TTransaction transaction(*IBDatabase1, TTransactionKind::ReadOnly);
+    return ReadGenerator(*IBDatabase1, transaction, link).Value;
 }

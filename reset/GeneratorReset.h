@@ -3,6 +3,7 @@
 #include "AbortableAttachment.h"
 #include "DatabaseFacts.h"
 #include "GeneratorCheck.h"
+#include "GeneratorMove.h"
 #include "TargetReset.h"
 
 #include <QList>
@@ -28,24 +29,29 @@ public:
     TGeneratorReset &operator=(const TGeneratorReset &) = delete;
 
     // Sets the generator of Link to the largest key of its table: it
-    // attaches, works in one transaction, and detaches again.
+    // attaches, works in one transaction, and detaches again. A generator
+    // whose move failed and that cannot be read again raises a TError that
+    // says its outcome is unknown, and how to check it.
     void ResetGenerator(const QString &DatabasePath, const TGeneratorLink &Link);
     // Resets the links in the order given, each as ResetGenerator does; the
     // first error ends the run.
     void ResetAllGenerators(const QString &DatabasePath, const QList<TGeneratorLink> &Links);
     // Resets the links in the order given, all on one attachment, each in a
-    // transaction of its own; the first error ends the run. Raises a TError
-    // only when the database cannot be reached or read at all; every later
-    // failure, an abort too, is in the report, with what was done before it.
+    // transaction of its own; the first error, or an outcome left unknown,
+    // ends the run. Raises a TError only when the database cannot be reached
+    // or read at all; every later failure, an abort too, is in the report,
+    // with what was done before it.
     TResetReport ResetOnOneAttachment(const QString &databaseName,
                                       const QList<TGeneratorLink> &links);
 
     // Callable from any thread. Ends the reset that is running, even one
-    // blocked on a server that does not answer: its link is not committed,
-    // links already reset stay reset, and it raises "Reimpostazione
-    // interrotta". Every later reset of this object raises the same at once.
-    // An attach still waiting for a server's first answer ends only at the
-    // connect timeout.
+    // blocked on a server that does not answer: its link keeps its
+    // generator, links already reset stay reset, and it raises
+    // "Reimpostazione interrotta". An abort that comes while the generator is
+    // being moved leaves the link's outcome unknown instead, and says so.
+    // Every later reset of this object raises "Reimpostazione interrotta" at
+    // once. An attach still waiting for a server's first answer ends only at
+    // the connect timeout.
     void Abort() noexcept { AbortSwitch.Abort(); }
 
 private:
@@ -53,6 +59,11 @@ private:
     void ResetTargetOfRun(const QString &DatabasePath, const QList<TGeneratorLink> &RunLinks,
                           const TGeneratorLink &Link);
     void Attach(const QString &DatabasePath);
+    // The call that moved outcome's generator failed (doubt): fills outcome
+    // with what the generator, read again, tells of the move.
+    void SettleMoveInDoubt(const QString &databaseName, const TMoveInDoubt &doubt,
+                           TTargetOutcome &outcome);
+    qint64 ReadGeneratorAgain(const QString &databaseName, const TGeneratorLink &link);
 
     const TLogin Login;
     TAbortSwitch AbortSwitch{QStringLiteral("Reimpostazione interrotta")};

@@ -22,6 +22,10 @@ struct TTargetOutcome {
     // or where a generator above the table could not be lowered safely.
     std::optional<qint64> After;
     QString Error;
+    // The call that moved the generator failed and its value could not be
+    // read again: it may or may not have been moved. Error says so, and how
+    // to find out; After is empty.
+    bool OutcomeUnknown = false;
 };
 
 // The steps that put the generator of outcome's link in line with its table,
@@ -30,6 +34,8 @@ struct TTargetOutcome {
 // another connection takes meanwhile. The first link of a run learns the
 // database's facts, for all of the run's links, in its own transaction; the
 // run's links include outcome's. Fills outcome as it goes, and raises a
-// TError on failure, with the generator not moved.
+// TError on failure, with the generator not moved; or a TMoveInDoubt when
+// the call that moves it fails, with outcome.Maximum the value it was to be
+// moved to.
 void ResetTarget(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
                  std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome);

@@ -36,7 +36,9 @@ public:
     // Starts work unless a run is going already.
     void Start(TWork work, TFinished finished);
     // Ends the run that is going (see TGeneratorReset::Abort); its finished
-    // call then reports "Reimpostazione interrotta". No later run succeeds.
+    // call then reports "Reimpostazione interrotta", or that the outcome of a
+    // generator the abort caught in its move is unknown. No later run
+    // succeeds.
     void Abort() noexcept;
     // Waits up to timeout for the thread of an aborted run to end. Returns
     // false when it still runs: an attach that waits for a server's first

@@ -142,7 +142,8 @@ void TForm1::ConnectHandler(QPushButton *button, void (TForm1::*handler)())
 }
 
 // Closing always works, also while a reset runs: the reset is aborted, so
-// that its target is not committed and its attachment is released.
+// that it ends at once and releases its attachment (see
+// TGeneratorReset::Abort for what its target keeps).
 void TForm1::closeEvent(QCloseEvent *event)
 {
     Reset.Abort();

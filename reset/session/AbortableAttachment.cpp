@@ -11,10 +11,15 @@ void TAbortSwitch::Abort() noexcept
             attachment->Attachment->Abort();
 }
 
-void TAbortSwitch::ThrowIfAborted() const
+bool TAbortSwitch::IsAborted() const
 {
     const std::lock_guard lock(Lock);
-    if (Aborted)
+    return Aborted;
+}
+
+void TAbortSwitch::ThrowIfAborted() const
+{
+    if (IsAborted())
         throw TError(AbortedMessage);
 }
 

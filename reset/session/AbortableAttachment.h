@@ -21,6 +21,7 @@ public:
 
     // Callable from any thread.
     void Abort() noexcept;
+    bool IsAborted() const;
     void ThrowIfAborted() const;
 
 private:

@@ -197,6 +197,10 @@ void TestCliReset::runStopsAtFirstError()
                                  : QJsonValue(QJsonValue::Null);
         QCOMPARE(target[QLatin1String("maximum")], written);
         QCOMPARE(target[QLatin1String("after")], written);
+        QCOMPARE(target[QLatin1String("outcome")].toString(),
+                 position < committed    ? QStringLiteral("reset")
+                 : position == committed ? QStringLiteral("error")
+                                         : QStringLiteral("not_run"));
         QCOMPARE(target[QLatin1String("error")],
                  position == committed ? QJsonValue(TableUnknown) : QJsonValue(QJsonValue::Null));
     }

@@ -19,6 +19,7 @@ public:
     TTestServer &operator=(const TTestServer &) = delete;
 
     bool IsRunning() const { return !Port.isEmpty(); }
+    int PortNumber() const { return Port.toInt(); }
     // "host/port:path" for a path as the server sees it.
     QString DatabaseName(const QString &path) const;
     // A new database of the schema, created through the server, since a

@@ -39,7 +39,9 @@ TRunningProgram::TRunningProgram(const QString &executable)
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            sanitizerOptions + QStringLiteral(":detect_leaks=0"));
     Process.setProcessEnvironment(environment);
-    Process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (ErrorOutput.open())
+        Process.setStandardErrorFile(ErrorOutput.fileName());
+    Process.setStandardOutputFile(QProcess::nullDevice());
     Process.start(executable, {});
 }
 
@@ -133,6 +135,24 @@ void TRunningProgram::UnmapAndMap(const QString &window)
 void TRunningProgram::Signal(int signal)
 {
     ::kill(static_cast<pid_t>(Process.processId()), signal);
+}
+
+QString TRunningProgram::Output()
+{
+    ErrorOutput.seek(0);
+    return QString::fromLocal8Bit(ErrorOutput.readAll());
+}
+
+QString TRunningProgram::State()
+{
+    QString state;
+    if (Process.state() != QProcess::NotRunning)
+        state = QStringLiteral("the program runs; ");
+    else if (Process.exitStatus() == QProcess::CrashExit)
+        state = QStringLiteral("the program ended by a signal or crash; ");
+    else
+        state = QStringLiteral("the program ended with status %1; ").arg(Process.exitCode());
+    return state + VisibleTitles() + QStringLiteral("; it wrote: ") + Output();
 }
 
 bool TRunningProgram::WaitForExit(int timeoutMs)

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 // The program itself, started on the virtual display and driven through
 // xdotool as a user would: real X input, real window manager if there is
@@ -44,11 +45,18 @@ public:
     // Ended on its own, not by a signal or a crash.
     bool ExitedNormally() const { return Process.exitStatus() == QProcess::NormalExit; }
     int ExitCode() const { return Process.exitCode(); }
-    QString Output() { return QString::fromLocal8Bit(Process.readAllStandardError()); }
+    // What the program wrote to its standard error so far.
+    QString Output();
+    // Whether it still runs, how it ended and what it wrote, for a failure's
+    // message.
+    QString State();
 
 private:
     void Activate(const QString &window);
 
+    // A file, not a pipe: the test reads nothing while it waits, and a
+    // program that fills a pipe would stop in its write.
+    QTemporaryFile ErrorOutput;
     QProcess Process;
 };
 

@@ -2,7 +2,9 @@
 #include "Error.h"
 #include "ErrorDisplay.h"
 #include "FakeDialogRunner.h"
+#include "GeneratorTargets.h"
 #include "ItalianTranslation.h"
+#include "UnknownOutcome.h"
 
 #include <QClipboard>
 #include <QScreen>
@@ -193,6 +195,14 @@ void TestErrorDisplay::longMessageStaysOnScreen_data()
                .arg(path(600))
         << false;
     QTest::newRow("path too long for the screen's height") << path(20000) << true;
+    QTest::newRow("outcome unknown")
+        << UnknownOutcomeMessage(
+               TDoubtCause::Unanswered, QStringLiteral("192.168.1.10/3050:/srv/clinica.fdb"),
+               GeneratorTargets[3].Link, 403,
+               QStringLiteral("Error reading data from the connection."),
+               QStringLiteral("Unable to complete network request to host \"192.168.1.10\".\n"
+                              "-Failed to establish a connection."))
+        << false;
 }
 
 // The box wraps a message within the screen, even inside a word, and lets the

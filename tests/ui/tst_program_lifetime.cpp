@@ -203,12 +203,12 @@ void TestProgramLifetime::signalEndsProgram()
     const QString path = NewDatabase(Dir->filePath(QStringLiteral("clinica.fdb")));
     TRunningProgram program(Program);
     const QString window = program.WaitForWindow(MainTitle);
-    QVERIFY(!window.isEmpty());
+    QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
     if (afterReset) {
         program.Type(window, path);
         Click(program, window, AvviaSingolo);
         const QString box = program.WaitForWindow(BoxTitle);
-        QVERIFY(!box.isEmpty());
+        QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
         program.Key(box, QStringLiteral("Return"));
         QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
     }
@@ -244,7 +244,7 @@ void TestProgramLifetime::endDuringFrozenRun()
     other->Execute(QStringLiteral("update contab set payload = 'pending' where autoid = 1"));
     TRunningProgram program(Program);
     const QString window = program.WaitForWindow(MainTitle);
-    QVERIFY(!window.isEmpty());
+    QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
     program.Type(window, name);
     Click(program, window, AvviaTutti);
     QTRY_VERIFY2_WITH_TIMEOUT(checker.SingleValue(ResetReading(waitingTarget)) > 0,
@@ -286,7 +286,7 @@ void TestProgramLifetime::endWhileAttachWaits()
     QVERIFY(listener.Port > 0);
     TRunningProgram program(Program);
     const QString window = program.WaitForWindow(MainTitle);
-    QVERIFY(!window.isEmpty());
+    QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
     program.Type(window, QStringLiteral("127.0.0.1/%1:/dati/clinica.fdb").arg(listener.Port));
     Click(program, window, AvviaSingolo);
     QTest::qWait(500);
@@ -318,11 +318,11 @@ void TestProgramLifetime::browseConfirmedWithEnter()
     const QString path = NewDatabase(folder.filePath(QStringLiteral("database/clinica.fdb")));
     TRunningProgram program(copy);
     const QString window = program.WaitForWindow(MainTitle);
-    QVERIFY(!window.isEmpty());
+    QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
 
     Click(program, window, Sfoglia);
     const QString dialog = program.WaitForWindow(QStringLiteral("Apri"));
-    QVERIFY(!dialog.isEmpty());
+    QVERIFY2(!dialog.isEmpty(), qPrintable(program.State()));
     program.TypeAndConfirm(dialog, QStringLiteral("clinica.fdb"));
     QTRY_VERIFY2(program.VisibleWindows() == QStringList(window),
                  qPrintable(program.VisibleTitles()));
@@ -330,7 +330,9 @@ void TestProgramLifetime::browseConfirmedWithEnter()
     QVERIFY2(program.VisibleWindows() == QStringList(window), qPrintable(program.VisibleTitles()));
     Click(program, window, AvviaSingolo);
     const QString box = program.WaitForWindow(BoxTitle);
-    QVERIFY2(!box.isEmpty(), "the click after the dialog started no reset");
+    QVERIFY2(!box.isEmpty(),
+             qPrintable(QStringLiteral("the click after the dialog started no reset: ") +
+                        program.State()));
     program.Key(box, QStringLiteral("Return"));
     QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
     EndAndCheck(program, [&] { Click(program, window, Esci); });
