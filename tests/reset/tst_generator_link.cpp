@@ -32,15 +32,15 @@ void TestGeneratorLink::names_data()
         << "autoid" << 3U << "select max(autoid) from clinica"
         << "CLINICA";
     QTest::newRow("trigger, mixed case") << TLinkSource::Trigger << "Ordini"
-                                         << "Id" << 3U << "select max(\"Id\") from \"Ordini\""
+                                         << "Id" << 3U << R"(select max("Id") from "Ordini")"
                                          << "Ordini";
     QTest::newRow("identity, capitals") << TLinkSource::IdentityColumn << "ORDINI"
-                                        << "ID" << 3U << "select max(\"ID\") from \"ORDINI\""
+                                        << "ID" << 3U << R"(select max("ID") from "ORDINI")"
                                         << "ORDINI";
     QTest::newRow("trigger, quotes and blanks")
-        << TLinkSource::Trigger << "Righe \"vecchie\""
-        << "it's" << 3U << "select max(\"it's\") from \"Righe \"\"vecchie\"\"\""
-        << "Righe \"vecchie\"";
+        << TLinkSource::Trigger << R"(Righe "vecchie")"
+        << "it's" << 3U << R"(select max("it's") from "Righe ""vecchie""")"
+        << R"(Righe "vecchie")";
     // Dialect 1 has no quoted names: a double quote opens a text there.
     QTest::newRow("trigger, dialect 1") << TLinkSource::Trigger << "ORDINI"
                                         << "ID" << 1U << "select max(ID) from ORDINI"

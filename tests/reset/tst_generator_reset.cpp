@@ -345,13 +345,13 @@ void TestGeneratorReset::linkWithQuotedNames()
         TAttachment attachment(path);
         TTransaction definitions(attachment, TTransactionKind::ReadWrite);
         for (const char *statement :
-             {"create table \"Ordini\" (\"Id\" integer)", "create table ordini (id integer)",
-              "create sequence \"Gen ordini\""})
+             {R"(create table "Ordini" ("Id" integer))", "create table ordini (id integer)",
+              R"(create sequence "Gen ordini")"})
             ExecuteStatement(attachment, definitions, QString::fromLatin1(statement));
         definitions.Commit();
         TTransaction rows(attachment, TTransactionKind::ReadWrite);
         for (const char *statement :
-             {"insert into \"Ordini\" values (42)", "insert into \"Ordini\" values (5)",
+             {R"(insert into "Ordini" values (42))", R"(insert into "Ordini" values (5))",
               "insert into ordini values (900)"})
             ExecuteStatement(attachment, rows, QString::fromLatin1(statement));
         rows.Commit();
@@ -363,7 +363,7 @@ void TestGeneratorReset::linkWithQuotedNames()
 
     QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(path, link); }), QString());
 
-    QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("\"Gen ordini\"")), 42);
+    QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral(R"("Gen ordini")")), 42);
     const QList<TGeneratorState> states = TGeneratorCheck().CheckGenerators(path, {link});
     QCOMPARE(states.size(), 1);
     QCOMPARE(states[0].Error, QString());
