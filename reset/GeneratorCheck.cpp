@@ -91,23 +91,52 @@ TGeneratorCheck::TGeneratorCheck(TLogin login) : Login(std::move(login))
     FirebirdClient::Master();
 }
 
-QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
-                                                        const QList<TGeneratorLink> &links)
+template <typename TRead>
+auto TGeneratorCheck::Read(const QString &databaseName, const TRead &read)
 {
     RequireDatabaseName(databaseName);
     Attachment.Attach(databaseName, Login);
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     try {
         const TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
-        const TDatabaseFacts facts =
-            ReadDatabaseFacts(*Attachment, transaction, links,
-                              HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
-        QList<TGeneratorState> states = ReadGeneratorStates(*Attachment, transaction, facts, links,
-                                                            TCheckDepth::GeneratorsAndKeys);
+        auto result = read(transaction);
         AbortSwitch.ThrowIfAborted();
-        return states;
+        return result;
     } catch (const TError &) {
         AbortSwitch.ThrowIfAborted();
         throw;
     }
+}
+
+QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
+                                                        const QList<TGeneratorLink> &links)
+{
+    return Read(databaseName, [&](const TTransaction &transaction) {
+        const TDatabaseFacts facts =
+            ReadDatabaseFacts(*Attachment, transaction, links,
+                              HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
+        return ReadGeneratorStates(*Attachment, transaction, facts, links,
+                                   TCheckDepth::GeneratorsAndKeys);
+    });
+}
+
+TFoundLinks TGeneratorCheck::FindLinks(const QString &databaseName)
+{
+    return Read(databaseName, [&](const TTransaction &transaction) {
+        return ::FindLinks(*Attachment, transaction);
+    });
+}
+
+std::pair<TFoundLinks, QList<TGeneratorState>>
+TGeneratorCheck::CheckFoundLinks(const QString &databaseName)
+{
+    return Read(databaseName, [&](const TTransaction &transaction) {
+        TFoundLinks found = ::FindLinks(*Attachment, transaction);
+        const QList<TGeneratorLink> links = found.GeneratorLinks();
+        // A discovered identity column is a link of its own, no warning.
+        const TDatabaseFacts facts = ReadDatabaseFacts(*Attachment, transaction, links);
+        QList<TGeneratorState> states = ReadGeneratorStates(*Attachment, transaction, facts, links,
+                                                            TCheckDepth::GeneratorsAndKeys);
+        return std::pair(std::move(found), std::move(states));
+    });
 }
