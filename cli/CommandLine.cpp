@@ -116,7 +116,8 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(Description());
     parser.addOptions({options.Help, options.Version, options.Json, options.Jobs, options.From,
-                       options.Table, options.All, options.Lower, options.User, options.PasswordFile});
+                       options.Table, options.All, options.Lower, options.User,
+                       options.PasswordFile});
     parser.addPositionalArgument(QStringLiteral("comando"),
                                  QStringLiteral("links, check oppure reset."),
                                  QStringLiteral("links|check|reset"));

@@ -126,22 +126,22 @@ QString FoundLinkObject(TCommand command, const TTargetReport &report)
 {
     const TGeneratorState &state = report.State;
     const TGeneratorLink &link = state.Link;
-    QString json = QStringLiteral("{\"table\": %1, \"column\": %2, \"generator\": %3, "
-                                  "\"source\": %4, \"trigger\": %5, \"increment\": %6, "
-                                  "\"headroom\": %7, \"held\": %8, ")
-                       .arg(String(link.TableName), String(link.KeyColumn),
-                            String(link.GeneratorName), Source(link),
-                            NullableString(link.TriggerName), Number(state.Increment),
-                            Number(report.Headroom), NullableString(report.Plan->HoldMessage));
+    QString json =
+        QStringLiteral("{\"table\": %1, \"column\": %2, \"generator\": %3, "
+                       "\"source\": %4, \"trigger\": %5, \"increment\": %6, "
+                       "\"headroom\": %7, \"held\": %8, ")
+            .arg(String(link.TableName), String(link.KeyColumn), String(link.GeneratorName),
+                 Source(link), NullableString(link.TriggerName), Number(state.Increment),
+                 Number(report.Headroom), NullableString(report.Plan->HoldMessage));
     if (command == TCommand::Links)
         return json + QStringLiteral("\"error\": null}");
     json += QStringLiteral("\"maximum\": %1, \"empty_table\": %2, ")
                 .arg(Number(state.EmptyTable ? std::nullopt : state.Maximum),
                      Boolean(state.EmptyTable));
     if (command == TCommand::Check)
-        return json + QStringLiteral("\"value\": %1, \"status\": %2, \"error\": %3}")
-                          .arg(Number(state.Value), LinkStatus(report),
-                               NullableString(state.Error));
+        return json +
+               QStringLiteral("\"value\": %1, \"status\": %2, \"error\": %3}")
+                   .arg(Number(state.Value), LinkStatus(report), NullableString(state.Error));
     return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, \"error\": %4}")
                       .arg(Number(state.Value), Number(report.After), String(Outcome(report)),
                            NullableString(report.OutcomeUnknown ? QString() : state.Error));
@@ -157,9 +157,9 @@ QString UndeterminedObject(const TUndeterminedLink &undetermined)
 
 QString Array(const QStringList &items)
 {
-    return items.isEmpty() ? QString()
-                           : QLatin1Char('\n') + items.join(QStringLiteral(",\n")) +
-                                 QStringLiteral("\n  ");
+    return items.isEmpty()
+               ? QString()
+               : QLatin1Char('\n') + items.join(QStringLiteral(",\n")) + QStringLiteral("\n  ");
 }
 
 } // namespace

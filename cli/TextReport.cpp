@@ -158,11 +158,13 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
                            {QStringLiteral("Origine"), false},
                            {QStringLiteral("Incremento"), true}};
     if (command == TCommand::Check)
-        columns << TColumn{QStringLiteral("Valore"), true} << TColumn{QStringLiteral("Massimo"), true}
+        columns << TColumn{QStringLiteral("Valore"), true}
+                << TColumn{QStringLiteral("Massimo"), true}
                 << TColumn{QStringLiteral("Stato"), false};
     if (command == TCommand::Reset)
-        columns << TColumn{QStringLiteral("Massimo"), true} << TColumn{QStringLiteral("Prima"), true}
-                << TColumn{QStringLiteral("Dopo"), true} << TColumn{QStringLiteral("Esito"), false};
+        columns << TColumn{QStringLiteral("Massimo"), true}
+                << TColumn{QStringLiteral("Prima"), true} << TColumn{QStringLiteral("Dopo"), true}
+                << TColumn{QStringLiteral("Esito"), false};
     const bool withHeadroom =
         std::any_of(report.Targets.begin(), report.Targets.end(),
                     [](const TTargetReport &target) { return target.Headroom.has_value(); });

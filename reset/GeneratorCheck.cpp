@@ -91,8 +91,7 @@ TGeneratorCheck::TGeneratorCheck(TLogin login) : Login(std::move(login))
     FirebirdClient::Master();
 }
 
-template <typename TRead>
-auto TGeneratorCheck::Read(const QString &databaseName, const TRead &read)
+template <typename TRead> auto TGeneratorCheck::Read(const QString &databaseName, const TRead &read)
 {
     RequireDatabaseName(databaseName);
     Attachment.Attach(databaseName, Login);

@@ -86,8 +86,8 @@ TGeneratorReset::ReadBeforeReset(const QString &databaseName, const TBefore &bef
 
 bool TGeneratorReset::ResetLinkOfRun(const QString &databaseName,
                                      const QList<TGeneratorLink> &links,
-                                     std::optional<TDatabaseFacts> &facts,
-                                     TTargetOutcome &outcome, TAheadGenerator ahead)
+                                     std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
+                                     TAheadGenerator ahead)
 {
     try {
         ResetTarget(*IBDatabase1, links, facts, outcome, ahead);
@@ -140,10 +140,9 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
         outcome.Link = planned.Discovered.Link;
         // An identity column's generator moves through the table's own DDL,
         // which this run does not issue: RestartIdentity(...) belongs here.
-        const bool goOn =
-            planned.Hold != TLinkHold::None ||
-            ResetLinkOfRun(databaseName, links, facts, outcome,
-                           planned.SharedGenerator ? TAheadGenerator::Keep : ahead);
+        const bool goOn = planned.Hold != TLinkHold::None ||
+                          ResetLinkOfRun(databaseName, links, facts, outcome,
+                                         planned.SharedGenerator ? TAheadGenerator::Keep : ahead);
         report.Outcomes << outcome;
         if (!goOn)
             break;

@@ -73,8 +73,8 @@ private:
     // Attaches and reads what the links' resets need, in a read-only
     // transaction, after whatever before asks for there.
     template <typename TBefore>
-    std::pair<TResetReport, TDatabaseFacts>
-    ReadBeforeReset(const QString &databaseName, const TBefore &before);
+    std::pair<TResetReport, TDatabaseFacts> ReadBeforeReset(const QString &databaseName,
+                                                            const TBefore &before);
     // Resets one link of ResetOnOneAttachment's run, and says whether the
     // run goes on.
     bool ResetLinkOfRun(const QString &databaseName, const QList<TGeneratorLink> &links,
