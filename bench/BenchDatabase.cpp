@@ -23,14 +23,14 @@ QString ScriptFor(const QString &path, int rows)
     out << "create database '" << path << "' user 'SYSDBA' password 'x' page_size 8192 "
         << "default character set UTF8;\n";
     for (const TGeneratorTarget &target : GeneratorTargets)
-        out << "create generator " << target.GeneratorName << ";\n"
-            << "create table " << target.TableName << " (" << target.KeyColumn
+        out << "create generator " << target.Link.GeneratorName << ";\n"
+            << "create table " << target.Link.TableName << " (" << target.Link.KeyColumn
             << " integer not null primary key, payload varchar(60));\n";
     out << "commit;\nset term ^;\n";
     for (const TGeneratorTarget &target : GeneratorTargets)
         out << "execute block as declare i integer = 1; begin\n"
             << "  while (i <= " << rows << ") do begin\n"
-            << "    insert into " << target.TableName << " (" << target.KeyColumn
+            << "    insert into " << target.Link.TableName << " (" << target.Link.KeyColumn
             << ", payload) values (:i, 'riga di prova numero ' || :i);\n"
             << "    i = i + 1;\n  end\nend^\n";
     out << "set term ;^\ncommit;\n";

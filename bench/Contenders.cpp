@@ -18,13 +18,13 @@ void RunFloor(const QString &databaseName)
 {
     TAttachment attachment(databaseName);
     TTransaction transaction(attachment, TTransactionKind::Guarded);
-    const TDatabaseFacts facts = ReadDatabaseFacts(attachment, transaction);
-    for (int index = 0; index < GeneratorTargetCount; ++index) {
-        const TGeneratorTarget &target = GeneratorTargets[index];
-        const qint64 value = ReadGenerator(attachment, transaction, target).Value;
+    const QList<TGeneratorLink> links = ClinicLinks();
+    const TDatabaseFacts facts = ReadDatabaseFacts(attachment, transaction, links);
+    for (const TGeneratorLink &link : links) {
+        const qint64 value = ReadGenerator(attachment, transaction, link).Value;
         const qint64 maximum =
-            GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, index), target);
-        RaiseGenerator(attachment, transaction, target, value, maximum);
+            GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, link), link);
+        RaiseGenerator(attachment, transaction, link, value, maximum);
     }
     transaction.Commit();
     attachment.Detach();
@@ -61,7 +61,7 @@ std::array<qint64, GeneratorTargetCount> RewindGenerators(const QString &databas
     TTransaction transaction(attachment, TTransactionKind::ReadWrite);
     std::array<qint64, GeneratorTargetCount> found{};
     for (int index = 0; index < GeneratorTargetCount; ++index) {
-        const QString &generator = GeneratorTargets[index].GeneratorName;
+        const QString &generator = GeneratorTargets[index].Link.GeneratorName;
         found[index] =
             SelectValue(attachment, transaction,
                         QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(generator))

@@ -5,6 +5,7 @@
 #include "Contenders.h"
 #include "FirstRun.h"
 #include "GeneratorReset.h"
+#include "GeneratorTargets.h"
 #include "Measure.h"
 #include "ResetSteps.h"
 
@@ -52,11 +53,11 @@ TRowFigures BenchmarkRows(const QString &cacheDir, int rows, int runs)
     TGeneratorReset reset;
     TIsqlPeer isql(path, rows);
     std::vector<TContender> contenders = {
-        Timed([&] { reset.ResetAllGenerators(path); }),
+        Timed([&] { reset.ResetAllGenerators(path, ClinicLinks()); }),
         // The same work without the idle attachment that a full run keeps.
         Timed([&] {
-            for (int index = 0; index < GeneratorTargetCount; ++index)
-                reset.ResetGenerator(path, index);
+            for (const TGeneratorLink &link : ClinicLinks())
+                reset.ResetGenerator(path, link);
         }),
         Timed([&] { RunFloor(path); }),
         Timed([&] { isql.Run(); }),

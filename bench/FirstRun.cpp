@@ -3,6 +3,7 @@
 #include "Contenders.h"
 #include "FirebirdClient.h"
 #include "GeneratorReset.h"
+#include "GeneratorTargets.h"
 #include "Measure.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ void RunFirstRunChild(const QString &contender, const QString &path, int rows)
     });
     const auto run = [&] {
         if (reset)
-            reset->ResetAllGenerators(path);
+            reset->ResetAllGenerators(path, ClinicLinks());
         else
             RunFloor(path);
     };

@@ -3,6 +3,7 @@
 #include "Attachment.h"
 #include "Contenders.h"
 #include "GeneratorReset.h"
+#include "GeneratorTargets.h"
 #include "LinkProxy.h"
 #include "Measure.h"
 #include "ResetSteps.h"
@@ -56,10 +57,10 @@ std::vector<TRunFigures> MeasureContenders(const TLinkSetup &setup, const QStrin
     TGeneratorReset reset;
     TIsqlPeer isql(databaseName, setup.Rows);
     std::vector<TContender> contenders = {
-        Timed([&] { reset.ResetAllGenerators(databaseName); }),
+        Timed([&] { reset.ResetAllGenerators(databaseName, ClinicLinks()); }),
         Timed([&] {
-            for (int index = 0; index < GeneratorTargetCount; ++index)
-                reset.ResetGenerator(databaseName, index);
+            for (const TGeneratorLink &link : ClinicLinks())
+                reset.ResetGenerator(databaseName, link);
         }),
         Timed([&] { RunFloor(databaseName); }),
         Timed([&] { isql.Run(); }),
@@ -85,8 +86,8 @@ TStepCounts CountSteps(const QString &databaseName, const TLinkProxy &proxy, int
     };
     TStepCounts counts;
     TGeneratorReset reset;
-    for (int index = 0; index < GeneratorTargetCount; ++index)
-        reset.ResetGenerator(databaseName, index);
+    for (const TGeneratorLink &link : ClinicLinks())
+        reset.ResetGenerator(databaseName, link);
     counts.ResetGenerator = grown();
     counts.Steps = ReplaySteps(databaseName, rows, grown);
     TAttachment(databaseName).Detach();

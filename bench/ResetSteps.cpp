@@ -27,9 +27,8 @@ class TReplay
 public:
     explicit TReplay(const TStepMeter &meter) : Meter(meter) {}
 
-    void Target(const QString &databaseName, int index, int rows)
+    void Target(const QString &databaseName, const TGeneratorLink &link, int rows)
     {
-        const TGeneratorTarget &target = GeneratorTargets[index];
         Meter();
         TAttachment attachment(databaseName);
         const double attachAndInfo = Meter();
@@ -39,19 +38,20 @@ public:
         Figures[static_cast<int>(TStep::Attach)] += attachAndInfo - info;
         auto transaction = std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded);
         Count(TStep::TransactionStart);
-        const TDatabaseFacts facts = ReadDatabaseFacts(attachment, *transaction);
+        const TDatabaseFacts facts = ReadDatabaseFacts(attachment, *transaction, ClinicLinks());
         Count(TStep::ColumnTypes);
         if (facts.ReadConsistency) {
             transaction.reset();
-            transaction = std::make_unique<TTransaction>(
-                attachment, TTransactionKind::Guarded, TReservedTable{target.TableName.toUpper()});
+            transaction =
+                std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded,
+                                               TReservedTable{CatalogueName(link, link.TableName)});
             Count(TStep::Reservation);
         }
-        const qint64 value = ReadGenerator(attachment, *transaction, target).Value;
+        const qint64 value = ReadGenerator(attachment, *transaction, link).Value;
         Count(TStep::GeneratorRead);
-        ReadKeyMaximum(attachment, *transaction, facts, index);
+        ReadKeyMaximum(attachment, *transaction, facts, link);
         Count(TStep::Read);
-        RaiseGenerator(attachment, *transaction, target, value, rows);
+        RaiseGenerator(attachment, *transaction, link, value, rows);
         Count(TStep::GeneratorMove);
         transaction.reset();
         Count(TStep::TransactionEnd);
@@ -100,7 +100,7 @@ const char *StepName(TStep step)
 TStepFigures ReplaySteps(const QString &databaseName, int rows, const TStepMeter &meter)
 {
     TReplay replay(meter);
-    for (int index = 0; index < GeneratorTargetCount; ++index)
-        replay.Target(databaseName, index, rows);
+    for (const TGeneratorLink &link : ClinicLinks())
+        replay.Target(databaseName, link, rows);
     return replay.Result();
 }

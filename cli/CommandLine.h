@@ -2,6 +2,8 @@
 
 #include "Attachment.h"
 #include "DatabaseReport.h"
+#include "GeneratorTargets.h"
+#include "TargetReset.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +18,10 @@ struct TCommandLine {
     int Jobs = 1;
     // The targets a reset resets, in this order: those that --table names,
     // else all seven.
-    QList<int> Targets;
+    QList<TGeneratorTarget> Targets;
+    // Check or reset the links the catalogue shows instead of the seven.
+    bool AllLinks = false;
+    TAheadGenerator Ahead = TAheadGenerator::Keep; // for AllLinks
     TLogin Login;
     QStringList Databases;
     // A signal came while the lists of --from were read: no database is to

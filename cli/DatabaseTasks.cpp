@@ -16,36 +16,75 @@ QString FirstTargetError(const QList<TTargetReport> &targets)
                      [](const TTargetReport &target) { return !target.State.Error.isEmpty(); });
     if (failed == targets.end())
         return {};
-    return GeneratorTargets[failed->State.Index].Caption + QStringLiteral(": ") +
-           failed->State.Error;
+    const QString name = failed->Caption.isEmpty() ? failed->State.Link.TableName : failed->Caption;
+    return name + QStringLiteral(": ") + failed->State.Error;
 }
 
 // A target keeps the increment and the key's kind read before the run; its
 // other values are those of its own reset, and none when the run ended
 // before it.
-TTargetReport ResetTargetReport(const TGeneratorState &found, const TTargetOutcome *outcome)
+TTargetReport ResetTargetReport(const QString &caption, const TGeneratorState &found,
+                                const TTargetOutcome *outcome)
 {
     TGeneratorState state;
-    state.Index = found.Index;
+    state.Link = found.Link;
     state.Increment = found.Increment;
     state.IdentityKey = found.IdentityKey;
     if (!outcome)
-        return {state, std::nullopt};
+        return TTargetReport::Of(caption, state);
     state.Value = outcome->Before;
     state.Maximum = outcome->Maximum;
     state.EmptyTable = outcome->EmptyTable;
     state.Error = outcome->Error;
-    return {state, outcome->After, outcome->OutcomeUnknown};
+    TTargetReport report = TTargetReport::Of(caption, state);
+    report.After = outcome->After;
+    report.OutcomeUnknown = outcome->OutcomeUnknown;
+    report.LeftAhead = outcome->LeftAhead;
+    return report;
+}
+
+TDatabaseReport FoundLinksReport(const QString &databaseName, const TFoundLinks &found)
+{
+    TDatabaseReport report = TDatabaseReport::Failed(databaseName, {});
+    report.Discovered = true;
+    report.Undetermined = found.Undetermined;
+    for (const TPlannedLink &planned : found.Links) {
+        TTargetReport target;
+        target.State.Link = planned.Discovered.Link;
+        target.State.Increment = planned.Discovered.Facts.Increment;
+        target.Plan = planned;
+        report.Targets << target;
+    }
+    return report;
 }
 
 } // namespace
 
+TDatabaseReport TLinksTask::Run(const QString &databaseName)
+{
+    try {
+        return FoundLinksReport(databaseName, Check.FindLinks(databaseName));
+    } catch (const TError &error) {
+        return TDatabaseReport::Failed(databaseName, error.Message());
+    }
+}
+
 TDatabaseReport TCheckTask::Run(const QString &databaseName)
 {
-    TDatabaseReport report{databaseName, {}, {}};
+    TDatabaseReport report = TDatabaseReport::Failed(databaseName, {});
     try {
-        for (const TGeneratorState &state : Check.CheckGenerators(databaseName, AllTargets()))
-            report.Targets << TTargetReport{state, std::nullopt};
+        if (AllLinks) {
+            const auto [found, states] = Check.CheckFoundLinks(databaseName);
+            report = FoundLinksReport(databaseName, found);
+            for (qsizetype position = 0; position < states.size(); ++position)
+                report.Targets[position].State = states[position];
+            report.Error = FirstTargetError(report.Targets);
+            return report;
+        }
+        const QList<TGeneratorTarget> targets = AllTargets();
+        const QList<TGeneratorState> states = Check.CheckGenerators(databaseName, LinksOf(targets));
+        for (qsizetype position = 0; position < states.size(); ++position)
+            report.Targets << TTargetReport::Of(targets[position].Caption, states[position]);
         report.Error = FirstTargetError(report.Targets);
     } catch (const TError &error) {
         report.Error = error.Message();
@@ -55,12 +94,27 @@ TDatabaseReport TCheckTask::Run(const QString &databaseName)
 
 TDatabaseReport TResetTask::Run(const QString &databaseName)
 {
-    TDatabaseReport report{databaseName, {}, {}};
+    TDatabaseReport report = TDatabaseReport::Failed(databaseName, {});
     try {
-        const TResetReport reset = GeneratorReset.ResetOnOneAttachment(databaseName, Targets);
+        if (Ahead) {
+            const auto [found, reset] = GeneratorReset.ResetFoundLinks(databaseName, *Ahead);
+            report = FoundLinksReport(databaseName, found);
+            for (qsizetype position = 0; position < report.Targets.size(); ++position) {
+                TTargetReport &target = report.Targets[position];
+                const std::optional<TPlannedLink> plan = target.Plan;
+                target = ResetTargetReport(
+                    {}, reset.Found[position],
+                    position < reset.Outcomes.size() ? &reset.Outcomes[position] : nullptr);
+                target.Plan = plan;
+            }
+            report.Error = FirstTargetError(report.Targets);
+            return report;
+        }
+        const TResetReport reset =
+            GeneratorReset.ResetOnOneAttachment(databaseName, LinksOf(Targets));
         for (qsizetype position = 0; position < reset.Found.size(); ++position)
             report.Targets << ResetTargetReport(
-                reset.Found[position],
+                Targets[position].Caption, reset.Found[position],
                 position < reset.Outcomes.size() ? &reset.Outcomes[position] : nullptr);
         report.Error = FirstTargetError(report.Targets);
     } catch (const TError &error) {

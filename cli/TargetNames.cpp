@@ -1,9 +1,8 @@
 #include "TargetNames.h"
 
 #include "Error.h"
-#include "GeneratorTargets.h"
 
-#include <optional>
+#include <algorithm>
 
 namespace
 {
@@ -12,43 +11,48 @@ QString TargetList()
 {
     QStringList names;
     for (const TGeneratorTarget &target : GeneratorTargets)
-        names << QStringLiteral("%1 (%2)").arg(target.Caption, target.TableName);
+        names << QStringLiteral("%1 (%2)").arg(target.Caption, target.Link.TableName);
     return names.join(QStringLiteral(", "));
 }
 
-std::optional<int> TargetNamed(const QString &name)
+const TGeneratorTarget *TargetNamed(const QString &name)
 {
-    for (int index = 0; index < GeneratorTargetCount; ++index) {
-        const TGeneratorTarget &target = GeneratorTargets[index];
-        if (name.compare(target.Caption, Qt::CaseInsensitive) == 0 ||
-            name.compare(target.TableName, Qt::CaseInsensitive) == 0)
-            return index;
-    }
-    return std::nullopt;
+    const auto named =
+        std::find_if(GeneratorTargets.begin(), GeneratorTargets.end(), [&](const auto &target) {
+            return name.compare(target.Caption, Qt::CaseInsensitive) == 0 ||
+                   name.compare(target.Link.TableName, Qt::CaseInsensitive) == 0;
+        });
+    return named == GeneratorTargets.end() ? nullptr : &*named;
 }
 
 } // namespace
 
-QList<int> TargetsNamed(const QStringList &names)
+QList<TGeneratorTarget> TargetsNamed(const QStringList &names)
 {
-    QList<int> targets;
+    QList<TGeneratorTarget> targets;
     for (const QString &name : names) {
-        const std::optional<int> index = TargetNamed(name);
-        if (!index)
+        const TGeneratorTarget *target = TargetNamed(name);
+        if (!target)
             throw TError(QStringLiteral("Tabella sconosciuta \"%1\"; le tabelle sono: %2.")
                              .arg(name, TargetList()));
-        if (targets.contains(*index))
-            throw TError(QStringLiteral("--table indica due volte la tabella %1.")
-                             .arg(GeneratorTargets[*index].Caption));
-        targets << *index;
+        if (std::any_of(targets.begin(), targets.end(),
+                        [&](const auto &taken) { return taken.Link == target->Link; }))
+            throw TError(
+                QStringLiteral("--table indica due volte la tabella %1.").arg(target->Caption));
+        targets << *target;
     }
     return targets;
 }
 
-QList<int> AllTargets()
+QList<TGeneratorTarget> AllTargets()
 {
-    QList<int> targets;
-    for (int index = 0; index < GeneratorTargetCount; ++index)
-        targets << index;
-    return targets;
+    return {GeneratorTargets.begin(), GeneratorTargets.end()};
+}
+
+QList<TGeneratorLink> LinksOf(const QList<TGeneratorTarget> &targets)
+{
+    QList<TGeneratorLink> links;
+    for (const TGeneratorTarget &target : targets)
+        links << target.Link;
+    return links;
 }

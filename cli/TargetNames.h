@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GeneratorTargets.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,6 +10,9 @@
 // (Contabilità) or its table's name (contab), in any letter case. Raises a
 // TError, for the user, for a name that is no target and for a target named
 // twice.
-QList<int> TargetsNamed(const QStringList &names);
+QList<TGeneratorTarget> TargetsNamed(const QStringList &names);
 
-QList<int> AllTargets();
+// The clinic's seven, in their order.
+QList<TGeneratorTarget> AllTargets();
+
+QList<TGeneratorLink> LinksOf(const QList<TGeneratorTarget> &targets);

@@ -1,6 +1,7 @@
 #include "DatabaseFacts.h"
 
 #include "Attachment.h"
+#include "SqlText.h"
 
 #include <QStringList>
 
@@ -65,18 +66,14 @@ QString TypeName(int fieldType)
     }
 }
 
-QString Quoted(const QString &name)
-{
-    return QLatin1Char('\'') + name.toUpper() + QLatin1Char('\'');
-}
-
-// One column of the catalogue for target's key column.
-QString KeyColumnQuery(const TGeneratorTarget &target, const QString &column)
+// One column of the catalogue for link's key column.
+QString KeyColumnQuery(const TGeneratorLink &link, const QString &column)
 {
     return QStringLiteral("(select %1 from rdb$relation_fields r join rdb$fields f "
                           "on f.rdb$field_name = r.rdb$field_source "
                           "where r.rdb$relation_name = %2 and r.rdb$field_name = %3)")
-        .arg(column, Quoted(target.TableName), Quoted(target.KeyColumn));
+        .arg(column, StringLiteral(CatalogueName(link, link.TableName)),
+             StringLiteral(CatalogueName(link, link.KeyColumn)));
 }
 
 } // namespace
@@ -112,8 +109,16 @@ TColumnValue TKeyColumn::Unreadable() const
     return value;
 }
 
+std::optional<TKeyColumn> TDatabaseFacts::KeyColumnOf(const TGeneratorLink &link) const
+{
+    for (const auto &[factsLink, column] : KeyColumns)
+        if (factsLink == link)
+            return column;
+    return std::nullopt;
+}
+
 TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransaction &transaction,
-                                 bool withIdentity)
+                                 const QList<TGeneratorLink> &links, bool withIdentity)
 {
     // Only servers from Firebird 4 on run read consistency, and only there
     // is the monitoring snapshot it takes to ask worth its cost.
@@ -123,11 +128,11 @@ TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransacti
                                              "where mon$transaction_id = current_transaction)")
                             : QStringLiteral("0"),
                         mayRunReadConsistency ? AuthPluginQuery() : QStringLiteral("null")};
-    for (const TGeneratorTarget &target : GeneratorTargets) {
-        columns << KeyColumnQuery(target, QStringLiteral("f.rdb$field_type"))
-                << KeyColumnQuery(target, QStringLiteral("f.rdb$field_scale"));
+    for (const TGeneratorLink &link : links) {
+        columns << KeyColumnQuery(link, QStringLiteral("f.rdb$field_type"))
+                << KeyColumnQuery(link, QStringLiteral("f.rdb$field_scale"));
         if (withIdentity)
-            columns << KeyColumnQuery(target, QStringLiteral("r.rdb$identity_type"));
+            columns << KeyColumnQuery(link, QStringLiteral("r.rdb$identity_type"));
     }
     const QList<std::optional<qint64>> values = SelectIntegers(
         attachment, transaction,
@@ -138,29 +143,39 @@ TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransacti
     facts.ReadConsistency = values[0] == ReadConsistencyMode;
     if (values[1])
         facts.AuthPlugin = AuthPluginNames().value(static_cast<qsizetype>(*values[1]));
-    const int perTarget = withIdentity ? 3 : 2;
-    for (int index = 0; index < GeneratorTargetCount; ++index) {
-        const qsizetype first = 2 + qsizetype{index} * perTarget;
-        if (!values[first])
-            continue;
-        TKeyColumn column;
-        column.FieldType = static_cast<int>(*values[first]);
-        column.Scale = static_cast<int>(values[first + 1].value_or(0));
-        column.Identity = withIdentity && values[first + 2].has_value();
-        facts.KeyColumns[static_cast<std::size_t>(index)] = column;
+    const qsizetype perLink = withIdentity ? 3 : 2;
+    for (qsizetype position = 0; position < links.size(); ++position) {
+        const qsizetype first = 2 + position * perLink;
+        std::optional<TKeyColumn> column;
+        if (values[first]) {
+            column.emplace();
+            column->FieldType = static_cast<int>(*values[first]);
+            column->Scale = static_cast<int>(values[first + 1].value_or(0));
+            column->Identity = withIdentity && values[first + 2].has_value();
+        }
+        facts.KeyColumns.append({links[position], column});
     }
     return facts;
 }
 
-TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &transaction,
-                            const TDatabaseFacts &facts, int index, std::optional<qint64> above)
+QString KeyMaximumStatement(const TGeneratorLink &link, unsigned dialect)
 {
-    const std::optional<TKeyColumn> &column = facts.KeyColumns[static_cast<std::size_t>(index)];
-    const TGeneratorTarget &target = GeneratorTargets[index];
-    const QString statement = above ? QStringLiteral("%1 where %2 > %3")
-                                          .arg(target.ReadStatement, target.KeyColumn)
-                                          .arg(*above)
-                                    : target.ReadStatement;
+    return QStringLiteral("select max(%1) from %2")
+        .arg(StatementName(link, link.KeyColumn, dialect),
+             StatementName(link, link.TableName, dialect));
+}
+
+TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &transaction,
+                            const TDatabaseFacts &facts, const TGeneratorLink &link,
+                            std::optional<qint64> above)
+{
+    const std::optional<TKeyColumn> column = facts.KeyColumnOf(link);
+    const QString read = KeyMaximumStatement(link, attachment.Dialect());
+    const QString statement =
+        above ? QStringLiteral("%1 where %2 > %3")
+                    .arg(read, StatementName(link, link.KeyColumn, attachment.Dialect()))
+                    .arg(*above)
+              : read;
     if (!column)
         return SelectValueAs(attachment, transaction, statement, TWantedForm::Integer);
     const std::optional<TWantedForm> form = column->WantedForm();

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "GeneratorTargets.h"
+#include "GeneratorLink.h"
 #include "Statement.h"
 
-#include <array>
+#include <QList>
+
 #include <optional>
+#include <utility>
 
 class TAttachment;
 class TTransaction;
 
-// How a target's key column is declared, as the catalogue holds it.
+// How a link's key column is declared, as the catalogue holds it.
 struct TKeyColumn {
     int FieldType = 0;     // RDB$FIELD_TYPE
     int Scale = 0;         // RDB$FIELD_SCALE: minus the digits after the point
@@ -31,20 +33,27 @@ struct TDatabaseFacts {
     // The authentication plugin the server took this attachment's login
     // with; asked only where read consistency is, Firebird 4 on.
     QString AuthPlugin;
-    // Empty where the catalogue has no such column; the read then fails with
-    // the server's own words.
-    std::array<std::optional<TKeyColumn>, GeneratorTargetCount> KeyColumns;
+    // The key column of each link asked for, in the order asked; empty where
+    // the catalogue has no such column, and the read then fails with the
+    // server's own words.
+    QList<std::pair<TGeneratorLink, std::optional<TKeyColumn>>> KeyColumns;
+
+    // The key column of a link the facts were read for; empty for any other.
+    std::optional<TKeyColumn> KeyColumnOf(const TGeneratorLink &link) const;
 };
 
-// One query, in a single call to the server. Identity columns exist from
-// Firebird 3 on; asking for them elsewhere is an error.
+// One query for all the links, in a single call to the server. Identity
+// columns exist from Firebird 3 on; asking for them elsewhere is an error.
 TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransaction &transaction,
-                                 bool withIdentity = false);
+                                 const QList<TGeneratorLink> &links, bool withIdentity = false);
 
-// The largest key of target's table, read as the reset and the check read it:
-// the read statement as it stands, the value sent in a form that keeps it exact.
-// With above, only the keys above it count: an index on the key then spares
-// the read the rest of the table.
+// The statement that reads the largest key of link's table, in dialect.
+QString KeyMaximumStatement(const TGeneratorLink &link, unsigned dialect);
+
+// The largest key of link's table, read as the reset and the check read it:
+// KeyMaximumStatement, the value sent in a form that keeps it exact. With
+// above, only the keys above it count: an index on the key then spares the
+// read the rest of the table.
 TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &transaction,
-                            const TDatabaseFacts &facts, int index,
+                            const TDatabaseFacts &facts, const TGeneratorLink &link,
                             std::optional<qint64> above = std::nullopt);

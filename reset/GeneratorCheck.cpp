@@ -3,8 +3,8 @@
 #include "DatabaseFacts.h"
 #include "Error.h"
 #include "FirebirdClient.h"
-#include "GeneratorTargets.h"
 #include "KeyValue.h"
+#include "SqlText.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -13,7 +13,7 @@
 namespace
 {
 
-// Runs one read, and keeps its first failure in the target's Error instead
+// Runs one read, and keeps its first failure in the link's Error instead
 // of ending the others.
 template <typename TReadFunction> void ReadInto(TGeneratorState &state, const TReadFunction &read)
 {
@@ -36,21 +36,63 @@ std::optional<TGeneratorStatus> TGeneratorState::Status() const
     return *Value == *Maximum ? TGeneratorStatus::Aligned : TGeneratorStatus::Ahead;
 }
 
-TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
-                                const TGeneratorTarget &target)
+namespace
 {
-    // The name was created unquoted, so the catalogue holds it in capitals.
+
+// The columns that read link's generator: its value and its increment.
+QString GeneratorColumns(const TAttachment &attachment, const TGeneratorLink &link)
+{
     const QString increment =
         HasFirebird3Catalogue(attachment.DatabaseVersion())
             ? QStringLiteral("(select rdb$generator_increment from rdb$generators "
-                             "where rdb$generator_name = '%1')")
-                  .arg(target.GeneratorName.toUpper())
+                             "where rdb$generator_name = %1)")
+                  .arg(StringLiteral(CatalogueName(link, link.GeneratorName)))
             : QStringLiteral("null");
-    const QList<std::optional<qint64>> values =
-        SelectIntegers(attachment, transaction,
-                       QStringLiteral("select gen_id(%1, 0), %2 from rdb$database")
-                           .arg(target.GeneratorName, increment),
-                       2);
+    return QStringLiteral("gen_id(%1, 0), %2")
+        .arg(StatementName(link, link.GeneratorName, attachment.Dialect()), increment);
+}
+
+// Links read together in one statement: a statement of this many stays well
+// inside the length Firebird 3 takes.
+constexpr qsizetype GeneratorsPerStatement = 50;
+
+// The generators of links, a call to the server for each
+// GeneratorsPerStatement of them; empty where one cannot be read, as a
+// generator that does not exist, which then fails the whole statement.
+std::optional<QList<TGeneratorReading>> ReadGeneratorsTogether(const TAttachment &attachment,
+                                                               const TTransaction &transaction,
+                                                               const QList<TGeneratorLink> &links)
+{
+    QList<TGeneratorReading> readings;
+    try {
+        for (qsizetype first = 0; first < links.size(); first += GeneratorsPerStatement) {
+            const QList<TGeneratorLink> some = links.mid(first, GeneratorsPerStatement);
+            QStringList columns;
+            for (const TGeneratorLink &link : some)
+                columns << GeneratorColumns(attachment, link);
+            const QList<std::optional<qint64>> values =
+                SelectIntegers(attachment, transaction,
+                               QStringLiteral("select %1 from rdb$database")
+                                   .arg(columns.join(QStringLiteral(", "))),
+                               static_cast<int>(2 * some.size()));
+            for (qsizetype position = 0; position < some.size(); ++position)
+                readings << TGeneratorReading{values[2 * position].value_or(0),
+                                              values[2 * position + 1]};
+        }
+    } catch (const TError &) {
+        return std::nullopt;
+    }
+    return readings;
+}
+
+} // namespace
+
+TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
+                                const TGeneratorLink &link)
+{
+    const QList<std::optional<qint64>> values = SelectIntegers(
+        attachment, transaction,
+        QStringLiteral("select %1 from rdb$database").arg(GeneratorColumns(attachment, link)), 2);
     return {values[0].value_or(0), values[1]};
 }
 
@@ -62,25 +104,30 @@ bool HasFirebird3Catalogue(const TDatabaseVersion &version)
 QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
                                            const TTransaction &transaction,
                                            const TDatabaseFacts &facts,
-                                           const QList<int> &targetIndexes, TCheckDepth depth)
+                                           const QList<TGeneratorLink> &links, TCheckDepth depth)
 {
+    // Over a server each call costs a round trip: read together, the
+    // generators cost one for many links instead of one each.
+    const std::optional<QList<TGeneratorReading>> together =
+        links.size() > 1 ? ReadGeneratorsTogether(attachment, transaction, links) : std::nullopt;
     QList<TGeneratorState> states;
-    for (const int index : targetIndexes) {
-        const TGeneratorTarget &target = GeneratorTargets.at(index);
+    for (const TGeneratorLink &link : links) {
         TGeneratorState state;
-        state.Index = index;
+        state.Link = link;
         ReadInto(state, [&] {
-            const TGeneratorReading generator = ReadGenerator(attachment, transaction, target);
+            const TGeneratorReading generator = together
+                                                    ? (*together)[states.size()]
+                                                    : ReadGenerator(attachment, transaction, link);
             state.Value = generator.Value;
             state.Increment = generator.Increment;
         });
-        const auto &column = facts.KeyColumns[static_cast<std::size_t>(index)];
+        const std::optional<TKeyColumn> column = facts.KeyColumnOf(link);
         state.IdentityKey = column && column->Identity;
         if (depth == TCheckDepth::GeneratorsAndKeys) {
             ReadInto(state, [&] {
-                const TColumnValue maximum = ReadKeyMaximum(attachment, transaction, facts, index);
+                const TColumnValue maximum = ReadKeyMaximum(attachment, transaction, facts, link);
                 state.EmptyTable = maximum.Kind == TColumnValue::TKind::Null;
-                state.Maximum = GeneratorValueOf(maximum, target);
+                state.Maximum = GeneratorValueOf(maximum, link);
             });
         }
         states << state;
@@ -93,22 +140,51 @@ TGeneratorCheck::TGeneratorCheck(TLogin login) : Login(std::move(login))
     FirebirdClient::Master();
 }
 
-QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
-                                                        const QList<int> &targetIndexes)
+template <typename TRead> auto TGeneratorCheck::Read(const QString &databaseName, const TRead &read)
 {
     RequireDatabaseName(databaseName);
     Attachment.Attach(databaseName, Login);
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     try {
         const TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
-        const TDatabaseFacts facts = ReadDatabaseFacts(
-            *Attachment, transaction, HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
-        QList<TGeneratorState> states = ReadGeneratorStates(
-            *Attachment, transaction, facts, targetIndexes, TCheckDepth::GeneratorsAndKeys);
+        auto result = read(transaction);
         AbortSwitch.ThrowIfAborted();
-        return states;
+        return result;
     } catch (const TError &) {
         AbortSwitch.ThrowIfAborted();
         throw;
     }
+}
+
+QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
+                                                        const QList<TGeneratorLink> &links)
+{
+    return Read(databaseName, [&](const TTransaction &transaction) {
+        const TDatabaseFacts facts =
+            ReadDatabaseFacts(*Attachment, transaction, links,
+                              HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
+        return ReadGeneratorStates(*Attachment, transaction, facts, links,
+                                   TCheckDepth::GeneratorsAndKeys);
+    });
+}
+
+TFoundLinks TGeneratorCheck::FindLinks(const QString &databaseName)
+{
+    return Read(databaseName, [&](const TTransaction &transaction) {
+        return ::FindLinks(*Attachment, transaction);
+    });
+}
+
+std::pair<TFoundLinks, QList<TGeneratorState>>
+TGeneratorCheck::CheckFoundLinks(const QString &databaseName)
+{
+    return Read(databaseName, [&](const TTransaction &transaction) {
+        TFoundLinks found = ::FindLinks(*Attachment, transaction);
+        const QList<TGeneratorLink> links = found.GeneratorLinks();
+        // A discovered identity column is a link of its own, no warning.
+        const TDatabaseFacts facts = ReadDatabaseFacts(*Attachment, transaction, links);
+        QList<TGeneratorState> states = ReadGeneratorStates(*Attachment, transaction, facts, links,
+                                                            TCheckDepth::GeneratorsAndKeys);
+        return std::pair(std::move(found), std::move(states));
+    });
 }

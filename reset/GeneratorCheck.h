@@ -1,15 +1,17 @@
 #pragma once
 
 #include "AbortableAttachment.h"
+#include "GeneratorLink.h"
+#include "LinkPlan.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class TTransaction;
 struct TDatabaseFacts;
-struct TGeneratorTarget;
 
 enum class TGeneratorStatus {
     Behind,  // the generator is below the largest key: the next inserts collide
@@ -17,10 +19,10 @@ enum class TGeneratorStatus {
     Ahead,   // the generator is above it: a gap in the keys, and harmless
 };
 
-// What one target's generator and table hold. A value that could not be read
+// What one link's generator and table hold. A value that could not be read
 // is empty, and Error says why, in the reset's own words.
 struct TGeneratorState {
-    int Index = 0;               // the target's index in GeneratorTargets
+    TGeneratorLink Link;
     std::optional<qint64> Value; // gen_id(generator, 0)
     // RDB$GENERATOR_INCREMENT; empty also where the database keeps none, as
     // before Firebird 3, where NEXT VALUE FOR steps by 1.
@@ -50,9 +52,9 @@ struct TGeneratorReading {
     std::optional<qint64> Increment;
 };
 
-// Reads target's generator in one call to the server, in the transaction given.
+// Reads link's generator in one call to the server, in the transaction given.
 TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
-                                const TGeneratorTarget &target);
+                                const TGeneratorLink &link);
 
 // Generators' own increments and identity columns came with Firebird 3's
 // on-disk structure; before it the catalogue has no such columns.
@@ -60,13 +62,13 @@ bool HasFirebird3Catalogue(const TDatabaseVersion &version);
 
 enum class TCheckDepth { Generators, GeneratorsAndKeys };
 
-// Reads what depth asks for of each target, in the transaction given; the
-// key column's identity comes from facts. A target that cannot be read keeps
-// its Error and the others are still read.
+// Reads what depth asks for of each link, in the transaction given; the key
+// column's identity comes from facts, read for these links. A link that
+// cannot be read keeps its Error and the others are still read.
 QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
                                            const TTransaction &transaction,
                                            const TDatabaseFacts &facts,
-                                           const QList<int> &targetIndexes, TCheckDepth depth);
+                                           const QList<TGeneratorLink> &links, TCheckDepth depth);
 
 // Reads generators and their tables without changing anything: one
 // attachment and one read-only transaction for each call.
@@ -78,18 +80,27 @@ public:
     TGeneratorCheck(const TGeneratorCheck &) = delete;
     TGeneratorCheck &operator=(const TGeneratorCheck &) = delete;
 
-    // Value, increment and maximum of each of the targets, in that order. The
-    // maximum is read as the reset reads it. A target that cannot be read
-    // keeps its Error and the others are still read; a database that cannot
-    // be reached at all raises a TError.
+    // Value, increment and maximum of each of the links, in that order. The
+    // maximum is read as the reset reads it. A link that cannot be read keeps
+    // its Error and the others are still read; a database that cannot be
+    // reached at all raises a TError.
     QList<TGeneratorState> CheckGenerators(const QString &databaseName,
-                                           const QList<int> &targetIndexes);
+                                           const QList<TGeneratorLink> &links);
+
+    // The links the database's catalogue shows, on an attachment of its own.
+    TFoundLinks FindLinks(const QString &databaseName);
+    // The links the catalogue shows, each read as CheckGenerators reads the
+    // links it is given, on one attachment and in one transaction.
+    std::pair<TFoundLinks, QList<TGeneratorState>> CheckFoundLinks(const QString &databaseName);
 
     // Callable from any thread: ends the call that is running, which then
     // raises "Controllo interrotto", as does every later call.
     void Abort() noexcept { AbortSwitch.Abort(); }
 
 private:
+    // Runs read on the database's attachment, in one read-only transaction.
+    template <typename TRead> auto Read(const QString &databaseName, const TRead &read);
+
     const TLogin Login;
     TAbortSwitch AbortSwitch{QStringLiteral("Controllo interrotto")};
     TAbortableAttachment Attachment{AbortSwitch};

@@ -2,7 +2,7 @@
 
 #include "Attachment.h"
 #include "Error.h"
-#include "GeneratorTargets.h"
+#include "GeneratorLink.h"
 #include "Statement.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace
 {
 
 // A database of dialect 1 hands gen_id's values out as 32-bit integers.
-void RequireDialectRange(const TAttachment &attachment, const TGeneratorTarget &target, qint64 to)
+void RequireDialectRange(const TAttachment &attachment, const TGeneratorLink &link, qint64 to)
 {
     if (attachment.Dialect() >= 3 ||
         (to >= std::numeric_limits<qint32>::min() && to <= std::numeric_limits<qint32>::max()))
@@ -20,17 +20,18 @@ void RequireDialectRange(const TAttachment &attachment, const TGeneratorTarget &
     throw TError(QStringLiteral("Il valore massimo di %1.%2 (%3) è fuori dall'intervallo dei "
                                 "generatori di un database di dialetto 1, da %4 a %5: il "
                                 "generatore %6 non è stato modificato")
-                     .arg(target.TableName, target.KeyColumn)
+                     .arg(link.TableName, link.KeyColumn)
                      .arg(to)
                      .arg(std::numeric_limits<qint32>::min())
                      .arg(std::numeric_limits<qint32>::max())
-                     .arg(target.GeneratorName));
+                     .arg(link.GeneratorName));
 }
 
-// The gen_id calls that move the generator by to - from. A difference beyond
-// 64 bits, as from one end of the generators' range to the other, takes more
-// than one; the values between them lie between from and to.
-QString Steps(const TGeneratorTarget &target, qint64 from, qint64 to)
+// The gen_id calls that move the generator, named as the statement names it,
+// by to - from. A difference beyond 64 bits, as from one end of the
+// generators' range to the other, takes more than one; the values between
+// them lie between from and to.
+QString Steps(const QString &generator, qint64 from, qint64 to)
 {
     constexpr auto largestStep = static_cast<quint64>(std::numeric_limits<qint64>::max());
     const bool up = to >= from;
@@ -41,7 +42,7 @@ QString Steps(const TGeneratorTarget &target, qint64 from, qint64 to)
     do {
         const quint64 step = std::min(distance, largestStep);
         steps += QStringLiteral("generator_value = gen_id(%1, %2%3); ")
-                     .arg(target.GeneratorName, up ? QString() : QStringLiteral("-"))
+                     .arg(generator, up ? QString() : QStringLiteral("-"))
                      .arg(step);
         distance -= step;
     } while (distance > 0);
@@ -67,16 +68,18 @@ qint64 Moved(const TAttachment &attachment, const TTransaction &transaction, con
 } // namespace
 
 qint64 RaiseGenerator(const TAttachment &attachment, const TTransaction &transaction,
-                      const TGeneratorTarget &target, qint64 from, qint64 to)
+                      const TGeneratorLink &link, qint64 from, qint64 to)
 {
-    RequireDialectRange(attachment, target, to);
-    return Moved(attachment, transaction, Steps(target, from, to));
+    RequireDialectRange(attachment, link, to);
+    const QString generator = StatementName(link, link.GeneratorName, attachment.Dialect());
+    return Moved(attachment, transaction, Steps(generator, from, to));
 }
 
 qint64 LowerUnlessMoved(const TAttachment &attachment, const TTransaction &transaction,
-                        const TGeneratorTarget &target, qint64 from, qint64 to)
+                        const TGeneratorLink &link, qint64 from, qint64 to)
 {
-    RequireDialectRange(attachment, target, to);
+    RequireDialectRange(attachment, link, to);
+    const QString generator = StatementName(link, link.GeneratorName, attachment.Dialect());
     // One statement, so that the server looks and moves with no round trip
     // between.
     return Moved(attachment, transaction,
@@ -84,9 +87,9 @@ qint64 LowerUnlessMoved(const TAttachment &attachment, const TTransaction &trans
                                 "if (generator_value = %2) then begin %3"
                                 "if (generator_value <> %4) then begin %5end "
                                 "end ")
-                     .arg(target.GeneratorName)
+                     .arg(generator)
                      .arg(from)
-                     .arg(Steps(target, from, to))
+                     .arg(Steps(generator, from, to))
                      .arg(to)
-                     .arg(Steps(target, to, from)));
+                     .arg(Steps(generator, to, from)));
 }

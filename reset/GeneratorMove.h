@@ -6,7 +6,7 @@
 
 class TAttachment;
 class TTransaction;
-struct TGeneratorTarget;
+struct TGeneratorLink;
 
 // A generator is moved with gen_id(generator, difference): the server applies
 // it at once, outside any transaction, and adds the difference to whatever
@@ -30,10 +30,10 @@ public:
 // Moves the generator up from `from`, the value read before, to `to`; to
 // more where keys were taken since.
 qint64 RaiseGenerator(const TAttachment &attachment, const TTransaction &transaction,
-                      const TGeneratorTarget &target, qint64 from, qint64 to);
+                      const TGeneratorLink &link, qint64 from, qint64 to);
 
 // Moves the generator down from `from` to `to`, only if it still holds
 // `from` when the server comes to it, and back up at once should another
 // connection take a key in the instant between the look and the move.
 qint64 LowerUnlessMoved(const TAttachment &attachment, const TTransaction &transaction,
-                        const TGeneratorTarget &target, qint64 from, qint64 to);
+                        const TGeneratorLink &link, qint64 from, qint64 to);

@@ -2,7 +2,6 @@
 
 #include "Error.h"
 #include "FirebirdClient.h"
-#include "GeneratorTargets.h"
 #include "Transaction.h"
 #include "UnknownOutcome.h"
 
@@ -13,15 +12,16 @@ TGeneratorReset::TGeneratorReset(TLogin login) : Login(std::move(login))
     FirebirdClient::Master();
 }
 
-void TGeneratorReset::ResetGenerator(const QString &DatabasePath, int Index)
+void TGeneratorReset::ResetGenerator(const QString &DatabasePath, const TGeneratorLink &Link)
 {
     // A single reset learns the database afresh: it may have changed since.
     RunVersion.reset();
     RunFacts.reset();
-    ResetTargetOfRun(DatabasePath, Index);
+    ResetTargetOfRun(DatabasePath, {Link}, Link);
 }
 
-void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath)
+void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath,
+                                         const QList<TGeneratorLink> &Links)
 {
     RunVersion.reset();
     RunFacts.reset();
@@ -32,23 +32,23 @@ void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath)
         AnchorWanted = false;
         Anchor.Release();
     });
-    for (int index = 0; index < GeneratorTargetCount; ++index)
-        ResetTargetOfRun(DatabasePath, index);
+    for (const TGeneratorLink &link : Links)
+        ResetTargetOfRun(DatabasePath, Links, link);
 }
 
-void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath, int Index)
+void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath,
+                                       const QList<TGeneratorLink> &RunLinks,
+                                       const TGeneratorLink &Link)
 {
     RequireDatabaseName(DatabasePath);
-    if (Index < 0 || Index >= GeneratorTargetCount)
-        throw TError(QStringLiteral("Tabella non valida: %1").arg(Index));
 
     IBDatabase1.Release();
     Attach(DatabasePath);
     const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
     TTargetOutcome outcome;
-    outcome.Index = Index;
+    outcome.Link = Link;
     try {
-        ResetTarget(*IBDatabase1, RunFacts, outcome);
+        ResetTarget(*IBDatabase1, RunLinks, RunFacts, outcome);
     } catch (const TMoveInDoubt &doubt) {
         SettleMoveInDoubt(DatabasePath, doubt, outcome);
         if (!outcome.Error.isEmpty())
@@ -59,47 +59,95 @@ void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath, int Index)
     }
 }
 
-TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
-                                                   const QList<int> &indexes)
+template <typename TBefore>
+std::pair<TResetReport, TDatabaseFacts>
+TGeneratorReset::ReadBeforeReset(const QString &databaseName, const TBefore &before)
 {
     RequireDatabaseName(databaseName);
     IBDatabase1.Release();
     IBDatabase1.Attach(databaseName, Login);
-    const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
-    TResetReport report;
-    std::optional<TDatabaseFacts> facts;
     try {
         TTransaction transaction(*IBDatabase1, TTransactionKind::ReadOnly);
-        facts = ReadDatabaseFacts(*IBDatabase1, transaction,
-                                  HasFirebird3Catalogue((*IBDatabase1).DatabaseVersion()));
-        report.Found = ReadGeneratorStates(*IBDatabase1, transaction, *facts, indexes,
-                                           TCheckDepth::Generators);
+        const QList<TGeneratorLink> links = before(transaction);
+        TDatabaseFacts facts =
+            ReadDatabaseFacts(*IBDatabase1, transaction, links,
+                              HasFirebird3Catalogue((*IBDatabase1).DatabaseVersion()));
+        TResetReport report;
+        report.Found =
+            ReadGeneratorStates(*IBDatabase1, transaction, facts, links, TCheckDepth::Generators);
         transaction.Commit();
+        return {report, facts};
     } catch (const TError &) {
+        IBDatabase1.Release();
         AbortSwitch.ThrowIfAborted();
         throw;
     }
-    for (const int index : indexes) {
-        TTargetOutcome outcome;
-        outcome.Index = index;
+}
+
+bool TGeneratorReset::ResetLinkOfRun(const QString &databaseName,
+                                     const QList<TGeneratorLink> &links,
+                                     std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
+                                     TAheadGenerator ahead)
+{
+    try {
+        ResetTarget(*IBDatabase1, links, facts, outcome, ahead);
+    } catch (const TMoveInDoubt &doubt) {
+        // Read again as moved, the run goes on, on the new attachment.
+        SettleMoveInDoubt(databaseName, doubt, outcome);
+    } catch (const TError &error) {
         try {
-            ResetTarget(*IBDatabase1, facts, outcome);
-        } catch (const TMoveInDoubt &doubt) {
-            // Read again as moved, the run goes on, on the new attachment.
-            SettleMoveInDoubt(databaseName, doubt, outcome);
-        } catch (const TError &error) {
-            try {
-                AbortSwitch.ThrowIfAborted();
-                outcome.Error = error.Message();
-            } catch (const TError &aborted) {
-                outcome.Error = aborted.Message();
-            }
+            AbortSwitch.ThrowIfAborted();
+            outcome.Error = error.Message();
+        } catch (const TError &aborted) {
+            outcome.Error = aborted.Message();
         }
+    }
+    return outcome.Error.isEmpty();
+}
+
+TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
+                                                   const QList<TGeneratorLink> &links)
+{
+    auto [report, read] =
+        ReadBeforeReset(databaseName, [&](const TTransaction &) { return links; });
+    const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
+    std::optional<TDatabaseFacts> facts = std::move(read);
+    for (const TGeneratorLink &link : links) {
+        TTargetOutcome outcome;
+        outcome.Link = link;
+        const bool goOn =
+            ResetLinkOfRun(databaseName, links, facts, outcome, TAheadGenerator::Lower);
         report.Outcomes << outcome;
-        if (!outcome.Error.isEmpty())
+        if (!goOn)
             break;
     }
     return report;
+}
+
+std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QString &databaseName,
+                                                                      TAheadGenerator ahead)
+{
+    TFoundLinks found;
+    auto [report, read] = ReadBeforeReset(databaseName, [&](const TTransaction &transaction) {
+        found = FindLinks(*IBDatabase1, transaction);
+        return found.GeneratorLinks();
+    });
+    const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
+    std::optional<TDatabaseFacts> facts = std::move(read);
+    const QList<TGeneratorLink> links = found.GeneratorLinks();
+    for (const TPlannedLink &planned : found.Links) {
+        TTargetOutcome outcome;
+        outcome.Link = planned.Discovered.Link;
+        // An identity column's generator moves through the table's own DDL,
+        // which this run does not issue: RestartIdentity(...) belongs here.
+        const bool goOn = planned.Hold != TLinkHold::None ||
+                          ResetLinkOfRun(databaseName, links, facts, outcome,
+                                         planned.SharedGenerator ? TAheadGenerator::Keep : ahead);
+        report.Outcomes << outcome;
+        if (!goOn)
+            break;
+    }
+    return {found, report};
 }
 
 void TGeneratorReset::Attach(const QString &DatabasePath)
@@ -122,7 +170,7 @@ void TGeneratorReset::Attach(const QString &DatabasePath)
 void TGeneratorReset::SettleMoveInDoubt(const QString &databaseName, const TMoveInDoubt &doubt,
                                         TTargetOutcome &outcome)
 {
-    const TGeneratorTarget &target = GeneratorTargets[outcome.Index];
+    const TGeneratorLink &link = outcome.Link;
     const qint64 aim = *outcome.Maximum;
     // An abort asks for the program's end within two seconds, and a new
     // attach cannot be bounded that tightly: the TCP connect waits as long
@@ -132,15 +180,15 @@ void TGeneratorReset::SettleMoveInDoubt(const QString &databaseName, const TMove
     // loses the report of its whole database.
     if (AbortSwitch.IsAborted()) {
         outcome.OutcomeUnknown = true;
-        outcome.Error = UnknownOutcomeMessage(TDoubtCause::Aborted, databaseName, target, aim);
+        outcome.Error = UnknownOutcomeMessage(TDoubtCause::Aborted, databaseName, link, aim);
         return;
     }
     qint64 value = 0;
     try {
-        value = ReadGeneratorAgain(databaseName, target);
+        value = ReadGeneratorAgain(databaseName, link);
     } catch (const TError &error) {
         outcome.OutcomeUnknown = true;
-        outcome.Error = UnknownOutcomeMessage(TDoubtCause::Unanswered, databaseName, target, aim,
+        outcome.Error = UnknownOutcomeMessage(TDoubtCause::Unanswered, databaseName, link, aim,
                                               doubt.Message(), error.Message());
         return;
     }
@@ -159,8 +207,7 @@ void TGeneratorReset::SettleMoveInDoubt(const QString &databaseName, const TMove
         outcome.Error = doubt.Message();
 }
 
-qint64 TGeneratorReset::ReadGeneratorAgain(const QString &databaseName,
-                                           const TGeneratorTarget &target)
+qint64 TGeneratorReset::ReadGeneratorAgain(const QString &databaseName, const TGeneratorLink &link)
 {
     // The attachment that failed is done with; what it learnt still holds.
     const std::optional<TDatabaseVersion> version =
@@ -168,5 +215,5 @@ qint64 TGeneratorReset::ReadGeneratorAgain(const QString &databaseName,
     IBDatabase1.Release();
     IBDatabase1.Attach(databaseName, Login, version);
     const TTransaction transaction(*IBDatabase1, TTransactionKind::ReadOnly);
-    return ReadGenerator(*IBDatabase1, transaction, target).Value;
+    return ReadGenerator(*IBDatabase1, transaction, link).Value;
 }

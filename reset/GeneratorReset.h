@@ -4,18 +4,20 @@
 #include "DatabaseFacts.h"
 #include "GeneratorCheck.h"
 #include "GeneratorMove.h"
+#include "LinkPlan.h"
 #include "TargetReset.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // What a reset on one attachment found and did.
 struct TResetReport {
-    // Each target's generator value and increment, read before any write.
+    // Each link's generator value and increment, read before any write.
     QList<TGeneratorState> Found;
-    // One for each target attempted, in order; the last one may have failed.
+    // One for each link attempted, in order; the last one may have failed.
     QList<TTargetOutcome> Outcomes;
 };
 
@@ -28,51 +30,72 @@ public:
     TGeneratorReset(const TGeneratorReset &) = delete;
     TGeneratorReset &operator=(const TGeneratorReset &) = delete;
 
-    // Sets the generator of target Index to the largest key of its table: it
+    // Sets the generator of Link to the largest key of its table: it
     // attaches, works in one transaction, and detaches again. A generator
     // whose move failed and that cannot be read again raises a TError that
     // says its outcome is unknown, and how to check it.
-    void ResetGenerator(const QString &DatabasePath, int Index);
-    // Resets targets 0 to 6 in order, each as ResetGenerator does; the first
-    // error ends the run.
-    void ResetAllGenerators(const QString &DatabasePath);
-    // Resets the targets in the order given, all on one attachment, each in a
+    void ResetGenerator(const QString &DatabasePath, const TGeneratorLink &Link);
+    // Resets the links in the order given, each as ResetGenerator does; the
+    // first error ends the run.
+    void ResetAllGenerators(const QString &DatabasePath, const QList<TGeneratorLink> &Links);
+    // Resets the links in the order given, all on one attachment, each in a
     // transaction of its own; the first error, or an outcome left unknown,
     // ends the run. Raises a TError only when the database cannot be reached
     // or read at all; every later failure, an abort too, is in the report,
     // with what was done before it.
-    TResetReport ResetOnOneAttachment(const QString &databaseName, const QList<int> &indexes);
+    TResetReport ResetOnOneAttachment(const QString &databaseName,
+                                      const QList<TGeneratorLink> &links);
+
+    // Resets the links the database's catalogue shows, as
+    // ResetOnOneAttachment does, except those whose plan holds them, which
+    // get an outcome with nothing done. A generator above its table is
+    // lowered only where ahead asks for it and it feeds no other link: each
+    // link of a shared generator raises it to its own table's largest key, so
+    // that it ends at or above the largest of them all.
+    std::pair<TFoundLinks, TResetReport> ResetFoundLinks(const QString &databaseName,
+                                                         TAheadGenerator ahead);
 
     // Callable from any thread. Ends the reset that is running, even one
-    // blocked on a server that does not answer: its target keeps its
-    // generator, targets already reset stay reset, and it raises
+    // blocked on a server that does not answer: its link keeps its
+    // generator, links already reset stay reset, and it raises
     // "Reimpostazione interrotta". An abort that comes while the generator is
-    // being moved leaves the target's outcome unknown instead, and says so.
+    // being moved leaves the link's outcome unknown instead, and says so.
     // Every later reset of this object raises "Reimpostazione interrotta" at
     // once. An attach still waiting for a server's first answer ends only at
     // the connect timeout.
     void Abort() noexcept { AbortSwitch.Abort(); }
 
 private:
-    // One target, with what the run has learnt of the database so far.
-    void ResetTargetOfRun(const QString &DatabasePath, int Index);
+    // One link of the run's, with what the run has learnt of the database so far.
+    void ResetTargetOfRun(const QString &DatabasePath, const QList<TGeneratorLink> &RunLinks,
+                          const TGeneratorLink &Link);
     void Attach(const QString &DatabasePath);
+    // Attaches and reads what the links' resets need, in a read-only
+    // transaction, after whatever before asks for there.
+    template <typename TBefore>
+    std::pair<TResetReport, TDatabaseFacts> ReadBeforeReset(const QString &databaseName,
+                                                            const TBefore &before);
+    // Resets one link of ResetOnOneAttachment's run, and says whether the
+    // run goes on.
+    bool ResetLinkOfRun(const QString &databaseName, const QList<TGeneratorLink> &links,
+                        std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
+                        TAheadGenerator ahead);
     // The call that moved outcome's generator failed (doubt): fills outcome
     // with what the generator, read again, tells of the move.
     void SettleMoveInDoubt(const QString &databaseName, const TMoveInDoubt &doubt,
                            TTargetOutcome &outcome);
-    qint64 ReadGeneratorAgain(const QString &databaseName, const TGeneratorTarget &target);
+    qint64 ReadGeneratorAgain(const QString &databaseName, const TGeneratorLink &link);
 
     const TLogin Login;
     TAbortSwitch AbortSwitch{QStringLiteral("Reimpostazione interrotta")};
     TAbortableAttachment IBDatabase1{AbortSwitch};
-    // What the first target of a run learns of the database, kept for the
-    // run's other targets: each would otherwise ask again.
+    // What the first link of a run learns of the database, kept for the
+    // run's other links: each would otherwise ask again.
     std::optional<TDatabaseVersion> RunVersion;
     std::optional<TDatabaseFacts> RunFacts;
     // Set for the length of a full run on a local file: its first attach that
     // succeeds places an idle attachment beside itself, which keeps the
-    // database open in the engine between targets (each attach then costs a
+    // database open in the engine between links (each attach then costs a
     // third); the run releases it when it ends.
     bool AnchorWanted = false;
     TAbortableAttachment Anchor{AbortSwitch};

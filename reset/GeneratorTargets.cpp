@@ -7,9 +7,7 @@ TGeneratorTarget MakeTarget(const QString &caption, const QString &tableName,
                             const QString &keyColumn, const QString &generatorName)
 {
     return {caption,
-            tableName,
-            keyColumn,
-            generatorName,
+            {tableName, keyColumn, generatorName, TLinkSource::ClinicSchema, {}},
             QStringLiteral("select max(%1) from %2").arg(keyColumn, tableName),
             QStringLiteral("SET GENERATOR %1 TO ").arg(generatorName)};
 }
@@ -41,4 +39,12 @@ QStringList GeneratorTargetCaptions()
     for (const TGeneratorTarget &target : GeneratorTargets)
         captions << target.Caption;
     return captions;
+}
+
+QList<TGeneratorLink> ClinicLinks()
+{
+    QList<TGeneratorLink> links;
+    for (const TGeneratorTarget &target : GeneratorTargets)
+        links << target.Link;
+    return links;
 }

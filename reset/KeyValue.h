@@ -1,11 +1,11 @@
 #pragma once
 
-#include "GeneratorTargets.h"
+#include "GeneratorLink.h"
 #include "Statement.h"
 
-// The largest key of target's table as the generator's new value, exact:
+// The largest key of link's table as the generator's new value, exact:
 // NULL (an empty table) is 0, and a whole number of an integer or scaled
 // type is taken as it is. A fraction, a text, or a floating-point number too
 // large to have been stored exactly has no generator value: that raises a
 // TError, and the caller writes nothing.
-qint64 GeneratorValueOf(const TColumnValue &maximum, const TGeneratorTarget &target);
+qint64 GeneratorValueOf(const TColumnValue &maximum, const TGeneratorLink &link);

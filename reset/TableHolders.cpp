@@ -1,7 +1,8 @@
 #include "TableHolders.h"
 
 #include "Attachment.h"
-#include "GeneratorTargets.h"
+#include "GeneratorLink.h"
+#include "SqlText.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -25,7 +26,7 @@ struct THolders {
 // The connections, one text each, whose open transactions' counters on the
 // table meet the condition.
 QStringList ConnectionsWhere(const TAttachment &attachment, const TTransaction &transaction,
-                             const TGeneratorTarget &target, const QString &condition)
+                             const TGeneratorLink &link, const QString &condition)
 {
     return SelectTexts(
         attachment, transaction,
@@ -36,22 +37,22 @@ QStringList ConnectionsWhere(const TAttachment &attachment, const TTransaction &
                        "join mon$record_stats r on r.mon$stat_id = s.mon$record_stat_id "
                        "join mon$transactions t on t.mon$stat_id = s.mon$stat_id "
                        "join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id "
-                       "where s.mon$stat_group = 2 and s.mon$table_name = '%1' "
+                       "where s.mon$stat_group = 2 and s.mon$table_name = %1 "
                        "and a.mon$attachment_id <> current_connection "
                        "group by 1 having %2")
-            .arg(target.TableName.toUpper(), condition));
+            .arg(StringLiteral(CatalogueName(link, link.TableName)), condition));
 }
 
 // One transaction, so that every query reads the same snapshot of the
 // monitoring tables.
-THolders ReadHolders(const TAttachment &attachment, const TGeneratorTarget &target)
+THolders ReadHolders(const TAttachment &attachment, const TGeneratorLink &link)
 {
     const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
     const QString writes =
         QStringLiteral("sum(r.mon$record_inserts + r.mon$record_updates + r.mon$record_deletes)");
     THolders holders;
-    holders.Writers = ConnectionsWhere(attachment, transaction, target, writes + " > 0");
-    holders.Lockers = ConnectionsWhere(attachment, transaction, target,
+    holders.Writers = ConnectionsWhere(attachment, transaction, link, writes + " > 0");
+    holders.Lockers = ConnectionsWhere(attachment, transaction, link,
                                        writes + " = 0 and sum(r.mon$record_locks) > 0");
     // The same check the server makes before it shows this user the
     // monitoring tables' rows.
@@ -100,7 +101,7 @@ QStringList Described(const QStringList &connections, const QString &deed)
     return described;
 }
 
-TError WrittenBy(const TGeneratorTarget &target, const QString &connections)
+TError WrittenBy(const TGeneratorLink &link, const QString &connections)
 {
     return TError(
         QStringLiteral("Altre connessioni stanno scrivendo nella tabella %1 in transazioni "
@@ -108,11 +109,11 @@ TError WrittenBy(const TGeneratorTarget &target, const QString &connections)
                        "distingue, finché quelle transazioni restano aperte, le modifiche già "
                        "confermate da quelle in sospeso. Chiudere quei programmi, o attendere che "
                        "terminino le loro transazioni, e riprovare.\nConnessioni: %3")
-            .arg(target.TableName, target.GeneratorName, connections));
+            .arg(link.TableName, link.GeneratorName, connections));
 }
 
 // The server says only that the table is held; it does not say how.
-TError HeldBy(const TGeneratorTarget &target, const QString &connections)
+TError HeldBy(const TGeneratorLink &link, const QString &connections)
 {
     return TError(
         QStringLiteral(
@@ -121,24 +122,24 @@ TError HeldBy(const TGeneratorTarget &target, const QString &connections)
             "fino alla sua fine, se vi scrive, se ne blocca righe (SELECT ... WITH LOCK) o se la "
             "riserva (SET TRANSACTION ... RESERVING). Chiudere quei programmi, o attendere che "
             "terminino le loro transazioni, e riprovare.\nConnessioni: %3")
-            .arg(target.TableName, target.GeneratorName, connections));
+            .arg(link.TableName, link.GeneratorName, connections));
 }
 
 } // namespace
 
-TError TableHeldByOthers(const TAttachment &attachment, const TGeneratorTarget &target)
+TError TableHeldByOthers(const TAttachment &attachment, const TGeneratorLink &link)
 {
     std::optional<THolders> holders;
     try {
-        holders = ReadHolders(attachment, target);
+        holders = ReadHolders(attachment, link);
     } catch (const TError &) {
         // The refusal stands; only the names are missing.
     }
     if (!holders)
-        return HeldBy(target, QStringLiteral("non individuate"));
+        return HeldBy(link, QStringLiteral("non individuate"));
     if (holders->Lockers.isEmpty() && !holders->Writers.isEmpty())
-        return WrittenBy(target, NamedConnections(holders->Writers, *holders));
-    return HeldBy(target,
+        return WrittenBy(link, NamedConnections(holders->Writers, *holders));
+    return HeldBy(link,
                   NamedConnections(
                       Described(holders->Writers, QStringLiteral("che vi scrive")) +
                           Described(holders->Lockers, QStringLiteral("che ne ha bloccato righe")),

@@ -21,49 +21,50 @@ bool IsLockConflict(const TClientError &error)
            error.Has(isc_lock_timeout);
 }
 
-TError PendingChanges(const TGeneratorTarget &target)
+TError PendingChanges(const TGeneratorLink &link)
 {
     return TError(QStringLiteral("La tabella %1 ha modifiche non ancora confermate da un'altra "
                                  "connessione: il generatore %2 non è stato modificato. "
                                  "Riprovare quando saranno confermate o annullate.")
-                      .arg(target.TableName, target.GeneratorName));
+                      .arg(link.TableName, link.GeneratorName));
 }
 
 // On a server that runs read consistency the read cannot wait for pending
 // changes, so the transaction takes the table from every writer before it
 // starts instead.
 std::unique_ptr<TTransaction> ReservingTransaction(const TAttachment &attachment,
-                                                   const TGeneratorTarget &target)
+                                                   const TGeneratorLink &link)
 {
     try {
         return std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded,
-                                              TReservedTable{target.TableName.toUpper()});
+                                              TReservedTable{CatalogueName(link, link.TableName)});
     } catch (const TClientError &error) {
         if (IsLockConflict(error))
-            throw TableHeldByOthers(attachment, target);
+            throw TableHeldByOthers(attachment, link);
         throw;
     }
 }
 
 // A table the catalogue does not know cannot be reserved; its read then fails
 // with the server's own words.
-bool NeedsReservation(const TDatabaseFacts &facts, int index)
+bool NeedsReservation(const TDatabaseFacts &facts, const TGeneratorLink &link)
 {
-    return facts.ReadConsistency && facts.KeyColumns[static_cast<std::size_t>(index)];
+    return facts.ReadConsistency && facts.KeyColumnOf(link);
 }
 
 std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
-                                                 std::optional<TDatabaseFacts> &facts, int index)
+                                                 const QList<TGeneratorLink> &runLinks,
+                                                 std::optional<TDatabaseFacts> &facts,
+                                                 const TGeneratorLink &link)
 {
-    const TGeneratorTarget &target = GeneratorTargets[index];
-    if (facts && NeedsReservation(*facts, index))
-        return ReservingTransaction(attachment, target);
+    if (facts && NeedsReservation(*facts, link))
+        return ReservingTransaction(attachment, link);
     auto transaction = std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded);
     if (!facts) {
-        facts = ReadDatabaseFacts(attachment, *transaction);
-        if (NeedsReservation(*facts, index)) {
+        facts = ReadDatabaseFacts(attachment, *transaction, runLinks);
+        if (NeedsReservation(*facts, link)) {
             transaction.reset();
-            return ReservingTransaction(attachment, target);
+            return ReservingTransaction(attachment, link);
         }
     }
     return transaction;
@@ -71,7 +72,7 @@ std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
 
 // NEXT VALUE FOR then steps down into the keys the table holds: no value of
 // the generator makes the inserts work.
-void RequireRisingIncrement(const TGeneratorTarget &target, std::optional<qint64> increment)
+void RequireRisingIncrement(const TGeneratorLink &link, std::optional<qint64> increment)
 {
     if (increment && *increment < 0)
         throw TError(QStringLiteral("Il generatore %1 ha incremento %2: NEXT VALUE FOR ne dà "
@@ -79,23 +80,23 @@ void RequireRisingIncrement(const TGeneratorTarget &target, std::optional<qint64
                                     "presenti nella tabella %3, e nessuna reimpostazione lo "
                                     "evita. Il generatore non è stato modificato: correggerne "
                                     "l'incremento (ALTER SEQUENCE %1 INCREMENT BY 1) e riprovare.")
-                         .arg(target.GeneratorName)
+                         .arg(link.GeneratorName)
                          .arg(*increment)
-                         .arg(target.TableName));
+                         .arg(link.TableName));
 }
 
 TColumnValue GuardedMaximum(const TAttachment &attachment, const TTransaction &transaction,
-                            const TDatabaseFacts &facts, int index)
+                            const TDatabaseFacts &facts, const TGeneratorLink &link)
 {
     try {
-        return ReadKeyMaximum(attachment, transaction, facts, index);
+        return ReadKeyMaximum(attachment, transaction, facts, link);
     } catch (const TClientError &error) {
         // The read met a row that another connection has changed and not yet
         // committed, and that connection did not end its transaction within
         // the lock timeout. Its key may lie above the maximum: once committed
         // it would collide with the generator's next values.
         if (IsLockConflict(error))
-            throw PendingChanges(GeneratorTargets[index]);
+            throw PendingChanges(link);
         throw;
     }
 }
@@ -109,52 +110,57 @@ TColumnValue GuardedMaximum(const TAttachment &attachment, const TTransaction &t
 void LowerToMaximum(const TAttachment &attachment, const TDatabaseFacts &facts,
                     TTargetOutcome &outcome)
 {
-    const TGeneratorTarget &target = GeneratorTargets[outcome.Index];
+    const TGeneratorLink &link = outcome.Link;
     std::unique_ptr<TTransaction> reserved;
     try {
-        reserved = std::make_unique<TTransaction>(attachment, TTransactionKind::NoWait,
-                                                  TReservedTable{target.TableName.toUpper()});
+        reserved =
+            std::make_unique<TTransaction>(attachment, TTransactionKind::NoWait,
+                                           TReservedTable{CatalogueName(link, link.TableName)});
     } catch (const TClientError &error) {
         if (!IsLockConflict(error))
             throw;
         const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
-        outcome.After = ReadGenerator(attachment, transaction, target).Value;
+        outcome.After = ReadGenerator(attachment, transaction, link).Value;
         return;
     }
     // Rows committed since the first read, keys fetched before it among them.
-    const TColumnValue above =
-        ReadKeyMaximum(attachment, *reserved, facts, outcome.Index, outcome.Maximum);
+    const TColumnValue above = ReadKeyMaximum(attachment, *reserved, facts, link, outcome.Maximum);
     if (above.Kind != TColumnValue::TKind::Null) {
-        outcome.Maximum = GeneratorValueOf(above, target);
+        outcome.Maximum = GeneratorValueOf(above, link);
         outcome.EmptyTable = false;
     }
     outcome.After =
         *outcome.Maximum >= *outcome.Before
-            ? RaiseGenerator(attachment, *reserved, target, *outcome.Before, *outcome.Maximum)
-            : LowerUnlessMoved(attachment, *reserved, target, *outcome.Before, *outcome.Maximum);
+            ? RaiseGenerator(attachment, *reserved, link, *outcome.Before, *outcome.Maximum)
+            : LowerUnlessMoved(attachment, *reserved, link, *outcome.Before, *outcome.Maximum);
 }
 
 } // namespace
 
-void ResetTarget(const TAttachment &attachment, std::optional<TDatabaseFacts> &facts,
-                 TTargetOutcome &outcome)
+void ResetTarget(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
+                 std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
+                 TAheadGenerator ahead)
 {
-    const TGeneratorTarget &target = GeneratorTargets[outcome.Index];
+    const TGeneratorLink &link = outcome.Link;
     {
         // Ends without a commit: the generator moves outside it, and it holds
         // nothing else but the reads and the guard.
         const std::unique_ptr<TTransaction> transaction =
-            GuardedTransaction(attachment, facts, outcome.Index);
-        const TGeneratorReading generator = ReadGenerator(attachment, *transaction, target);
+            GuardedTransaction(attachment, runLinks, facts, link);
+        const TGeneratorReading generator = ReadGenerator(attachment, *transaction, link);
         outcome.Before = generator.Value;
-        RequireRisingIncrement(target, generator.Increment);
-        const TColumnValue maximum =
-            GuardedMaximum(attachment, *transaction, *facts, outcome.Index);
+        RequireRisingIncrement(link, generator.Increment);
+        const TColumnValue maximum = GuardedMaximum(attachment, *transaction, *facts, link);
         outcome.EmptyTable = maximum.Kind == TColumnValue::TKind::Null;
-        outcome.Maximum = GeneratorValueOf(maximum, target);
+        outcome.Maximum = GeneratorValueOf(maximum, link);
         if (*outcome.Maximum >= generator.Value) {
             outcome.After =
-                RaiseGenerator(attachment, *transaction, target, generator.Value, *outcome.Maximum);
+                RaiseGenerator(attachment, *transaction, link, generator.Value, *outcome.Maximum);
+            return;
+        }
+        if (ahead == TAheadGenerator::Keep) {
+            outcome.After = generator.Value;
+            outcome.LeftAhead = true;
             return;
         }
     }

@@ -1,6 +1,6 @@
 #include "UnknownOutcome.h"
 
-#include "GeneratorTargets.h"
+#include "GeneratorLink.h"
 
 #include <QRegularExpression>
 
@@ -21,8 +21,8 @@ QString ShellWord(const QString &text)
 } // namespace
 
 QString UnknownOutcomeMessage(TDoubtCause cause, const QString &databaseName,
-                              const TGeneratorTarget &target, qint64 aim,
-                              const QString &requestError, const QString &readError)
+                              const TGeneratorLink &link, qint64 aim, const QString &requestError,
+                              const QString &readError)
 {
     const QString what =
         cause == TDoubtCause::Aborted
@@ -34,7 +34,7 @@ QString UnknownOutcomeMessage(TDoubtCause cause, const QString &databaseName,
                              "database, e rileggerlo con una nuova connessione non è stato "
                              "possibile.");
     QString message =
-        what.arg(target.GeneratorName).arg(aim) +
+        what.arg(link.GeneratorName).arg(aim) +
         QStringLiteral("\nPer saperlo, controllare il database con\n"
                        "    setgenerator-cli check %1\n"
                        "oppure leggere il generatore con\n"
@@ -42,9 +42,9 @@ QString UnknownOutcomeMessage(TDoubtCause cause, const QString &databaseName,
                        "È a posto se vale almeno %3 (check lo mostra allora \"allineato\" o "
                        "\"avanti\"); altrimenti ripetere la reimpostazione della tabella %4, che "
                        "si può sempre ripetere senza rischi.")
-            .arg(ShellWord(databaseName), target.GeneratorName)
+            .arg(ShellWord(databaseName), StatementName(link, link.GeneratorName, 3))
             .arg(aim)
-            .arg(target.TableName);
+            .arg(link.TableName);
     if (cause == TDoubtCause::Unanswered)
         message += QStringLiteral("\nErrore della richiesta: %1\nErrore nel rileggerlo: %2")
                        .arg(requestError, readError);

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-struct TGeneratorTarget;
+struct TGeneratorLink;
 
-// Why the reset cannot tell whether target's generator was moved to aim.
+// Why the reset cannot tell whether link's generator was moved to aim.
 enum class TDoubtCause {
     // The request failed without the database's answer, and reading the
     // generator again on a new connection failed as well.
@@ -13,10 +13,10 @@ enum class TDoubtCause {
     Aborted,
 };
 
-// The message for a target whose generator may or may not have been moved:
+// The message for a link whose generator may or may not have been moved:
 // what happened, and how the technician can find out on the database named
 // databaseName. For Unanswered, requestError and readError are the
 // client's words for the two failures.
 QString UnknownOutcomeMessage(TDoubtCause cause, const QString &databaseName,
-                              const TGeneratorTarget &target, qint64 aim,
+                              const TGeneratorLink &link, qint64 aim,
                               const QString &requestError = {}, const QString &readError = {});

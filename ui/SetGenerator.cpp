@@ -198,14 +198,16 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    StartRun([path = EditFile->text(), index = ComboBox1->currentIndex()](TGeneratorReset &reset) {
-        reset.ResetGenerator(path, index);
-    });
+    // The selector lists the clinic's seven in their order.
+    StartRun([path = EditFile->text(), link = GeneratorTargets.at(ComboBox1->currentIndex()).Link](
+                 TGeneratorReset &reset) { reset.ResetGenerator(path, link); });
 }
 
 void TForm1::Button3Click()
 {
-    StartRun([path = EditFile->text()](TGeneratorReset &reset) { reset.ResetAllGenerators(path); });
+    StartRun([path = EditFile->text()](TGeneratorReset &reset) {
+        reset.ResetAllGenerators(path, ClinicLinks());
+    });
 }
 
 void TForm1::Button4Click()

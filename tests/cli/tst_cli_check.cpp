@@ -124,7 +124,7 @@ void TestCliCheck::statuses()
         QString script;
         for (int index = 0; index < GeneratorTargetCount; ++index)
             script += QStringLiteral("set generator %1 to %2;\n")
-                          .arg(GeneratorTargets[index].GeneratorName)
+                          .arg(GeneratorTargets[index].Link.GeneratorName)
                           .arg(TFixtureSchema::StandardMaximum(index) + 1000);
         Isql(path, script + QStringLiteral("commit;\n"));
     }

@@ -100,7 +100,7 @@ void TestCliLocale::initTestCase()
     for (const TGeneratorTarget &target : GeneratorTargets)
         grants +=
             QStringLiteral("grant select on %1 to MARCO;\ngrant usage on sequence %2 to MARCO;\n")
-                .arg(target.TableName, target.GeneratorName);
+                .arg(target.Link.TableName, target.Link.GeneratorName);
     Isql(ServerDatabase,
          QStringLiteral("create or alter user MARCO password '%1';\ncommit;\n%2commit;\n")
              .arg(AccentedPassword, grants));

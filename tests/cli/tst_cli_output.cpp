@@ -43,9 +43,9 @@ QStringList IsqlTargets(const QString &path)
             path, QStringLiteral("select gen_id(%1, 0), (select rdb$generator_increment from "
                                  "rdb$generators where rdb$generator_name = '%2'), "
                                  "(select cast(max(%3) as bigint) from %4) from rdb$database;\n")
-                      .arg(target.GeneratorName, target.GeneratorName.toUpper(), target.KeyColumn,
-                           target.TableName));
-        rows << target.GeneratorName + QLatin1Char(' ') + values.join(QLatin1Char(' '));
+                      .arg(target.Link.GeneratorName, target.Link.GeneratorName.toUpper(),
+                           target.Link.KeyColumn, target.Link.TableName));
+        rows << target.Link.GeneratorName + QLatin1Char(' ') + values.join(QLatin1Char(' '));
     }
     return rows;
 }

@@ -69,7 +69,7 @@ void WaitUntilReadWaits(const TWaitingDatabase &database)
         QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
                        "and mon$attachment_id <> current_connection "
                        "and mon$sql_text containing 'from %1'")
-            .arg(GeneratorTargets[database.Waiting].TableName);
+            .arg(GeneratorTargets[database.Waiting].Link.TableName);
     const QDeadlineTimer deadline(30000);
     while (checker.SingleValue(waitingRead) == 0 && !deadline.hasExpired())
         QThread::msleep(20);
@@ -151,7 +151,7 @@ void TestCliSignals::interruptedRunKeepsItsReport()
         const TGeneratorTarget &target = GeneratorTargets[database.Waiting];
         writers.emplace_back(database.Name)
             .Execute(QStringLiteral("insert into %1 (%2, payload) values (5000, 'x')")
-                         .arg(target.TableName, target.KeyColumn));
+                         .arg(target.Link.TableName, target.Link.KeyColumn));
     }
 
     QProcess cli;

@@ -8,6 +8,7 @@
 // answered by one line: "ok", or "error " and the message, percent-encoded.
 #include "Error.h"
 #include "GeneratorReset.h"
+#include "GeneratorTargets.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -28,9 +29,9 @@ int main(int argc, char *argv[])
             QString::fromUtf8(QByteArray::fromPercentEncoding(command.mid(blank + 1)));
         try {
             if (target == "all")
-                reset.ResetAllGenerators(path);
+                reset.ResetAllGenerators(path, ClinicLinks());
             else
-                reset.ResetGenerator(path, target.toInt());
+                reset.ResetGenerator(path, GeneratorTargets[target.toInt()].Link);
             std::cout << "ok" << std::endl;
         } catch (const TError &error) {
             std::cout << "error " << error.Message().toUtf8().toPercentEncoding().toStdString()

@@ -118,7 +118,7 @@ void TestBadPaths::pathReachesOnlyTheFileItNames()
     }
     const QStringList filesBefore = FolderListing(Dir->path());
 
-    QCOMPARE(ErrorOf([&] { Reset.ResetAllGenerators(path); }),
+    QCOMPARE(ErrorOf([&] { Reset.ResetAllGenerators(path, ClinicLinks()); }),
              expectedError.replace(QLatin1String("%1"), path));
 
     QCOMPARE(FolderListing(Dir->path()), filesBefore);

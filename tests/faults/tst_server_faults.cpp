@@ -137,7 +137,7 @@ void TestServerFaults::killedDuringFullRun()
     {
         TDatabaseChecker watcher(Server.DatabaseName(path));
         reset.Send(FullRun, Server.DatabaseName(path));
-        const QString firstGenerator = GeneratorTargets[0].GeneratorName;
+        const QString firstGenerator = GeneratorTargets[0].Link.GeneratorName;
         const QDeadlineTimer deadline(60000);
         while (watcher.GeneratorValue(firstGenerator) == Untouched && !deadline.hasExpired())
             ;
@@ -307,7 +307,8 @@ void TestServerFaults::abortedWhileServerFrozen()
     other.Execute(QStringLiteral("update clinica set payload = 'pending' where autoid = 1"));
     TGeneratorReset reset;
     QString error;
-    std::thread run([&] { error = ErrorOf([&] { reset.ResetAllGenerators(databaseName); }); });
+    std::thread run(
+        [&] { error = ErrorOf([&] { reset.ResetAllGenerators(databaseName, ClinicLinks()); }); });
     // A failed check must not leave the server frozen or the run behind.
     const auto cleanUp = qScopeGuard([&] {
         Server.Resume();

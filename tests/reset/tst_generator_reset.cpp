@@ -3,6 +3,7 @@
 #include "GeneratorReset.h"
 #include "OtherWriter.h"
 #include "ResetTestSupport.h"
+#include "Statement.h"
 #include "Transaction.h"
 
 #include <QDir>
@@ -40,6 +41,7 @@ private slots:
     void missingObjectKeepsGenerator();
     void fullRunStopsAtMissingTable();
     void twoSingleResetsEachAttachAndDetach();
+    void linkWithQuotedNames();
     void dialectOneDatabase_data();
     void dialectOneDatabase();
     void pendingChangesOfAnotherConnection_data();
@@ -98,7 +100,7 @@ void TestGeneratorReset::eachTargetLandsOnItsOwnMaximum()
     QFETCH(int, index);
     const QString path = NewDatabase(TFixtureSchema::Standard());
 
-    Reset.ResetGenerator(path, index);
+    Reset.ResetGenerator(path, GeneratorTargets[index].Link);
 
     TGeneratorValues expected{};
     expected.fill(Untouched);
@@ -112,7 +114,7 @@ void TestGeneratorReset::fullRunResetsAllSeven()
 {
     const QString path = NewDatabase(TFixtureSchema::Standard());
 
-    Reset.ResetAllGenerators(path);
+    Reset.ResetAllGenerators(path, ClinicLinks());
 
     TDatabaseChecker checker(path);
     QCOMPARE(checker.GeneratorValues(),
@@ -161,39 +163,34 @@ void TestGeneratorReset::keyValues()
     schema.Tables[4] = {true, keyType, keys};
     const QString path = NewDatabase(schema);
 
-    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(path, 4); }), expectedError);
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(path, GeneratorTargets[4].Link); }), expectedError);
 
     TDatabaseChecker checker(path);
     QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_id_note")), expectedGenerator);
     QCOMPARE(checker.OtherAttachments(), 0);
 }
 
-// An empty path and an impossible index are refused before any attach: the
-// file named with them does not exist, so an attach would give another message.
+// An empty path is refused before any attach, which would give another message.
 void TestGeneratorReset::refusedBeforeAttaching_data()
 {
-    QTest::addColumn<bool>("emptyPath");
-    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("fullRun");
     QTest::addColumn<QString>("expectedError");
 
-    QTest::newRow("empty path") << true << 1 << "Scegliere un file";
-    QTest::newRow("empty path, full run") << true << -1 << "Scegliere un file";
-    QTest::newRow("index 7") << false << 7 << "Tabella non valida: 7";
-    QTest::newRow("negative index") << false << -3 << "Tabella non valida: -3";
+    QTest::newRow("empty path") << false << "Scegliere un file";
+    QTest::newRow("empty path, full run") << true << "Scegliere un file";
 }
 
 void TestGeneratorReset::refusedBeforeAttaching()
 {
-    QFETCH(bool, emptyPath);
-    QFETCH(int, index);
+    QFETCH(bool, fullRun);
     QFETCH(QString, expectedError);
-    const QString path = emptyPath ? QString() : Dir->filePath(QStringLiteral("missing.fdb"));
+    const QString path;
 
     const QString error = ErrorOf([&] {
-        if (index == -1)
-            Reset.ResetAllGenerators(path);
+        if (fullRun)
+            Reset.ResetAllGenerators(path, ClinicLinks());
         else
-            Reset.ResetGenerator(path, index);
+            Reset.ResetGenerator(path, GeneratorTargets[1].Link);
     });
 
     QCOMPARE(error, expectedError);
@@ -255,12 +252,12 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks()
     const QByteArray badBytes = FileBytes(badPath);
     const QStringList filesBefore = FolderListing(Dir->path());
 
-    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(badPath, 1); }),
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(badPath, GeneratorTargets[1].Link); }),
              expectedError.replace(QLatin1String("%1"), badPath));
     // The attempt neither writes to what it found nor leaves a file behind.
     QCOMPARE(FileBytes(badPath), badBytes);
     QCOMPARE(FolderListing(Dir->path()), filesBefore);
-    Reset.ResetGenerator(goodPath, 1);
+    Reset.ResetGenerator(goodPath, GeneratorTargets[1].Link);
 
     TDatabaseChecker checker(goodPath);
     QCOMPARE(checker.GeneratorValues(), TFixtureSchema::StandardGeneratorsWithOnly(1));
@@ -293,7 +290,7 @@ void TestGeneratorReset::missingObjectKeepsGenerator()
     schema.GeneratorsPresent = generatorsPresent;
     const QString path = NewDatabase(schema);
 
-    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(path, 5); }), expectedError);
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(path, GeneratorTargets[5].Link); }), expectedError);
 
     TDatabaseChecker checker(path);
     if (generatorsPresent)
@@ -307,7 +304,7 @@ void TestGeneratorReset::fullRunStopsAtMissingTable()
     schema.Tables[3].Present = false;
     const QString path = NewDatabase(schema);
 
-    QCOMPARE(ErrorOf([&] { Reset.ResetAllGenerators(path); }),
+    QCOMPARE(ErrorOf([&] { Reset.ResetAllGenerators(path, ClinicLinks()); }),
              "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-CONTAB\n-At line 1, "
              "column 25");
 
@@ -321,7 +318,7 @@ void TestGeneratorReset::twoSingleResetsEachAttachAndDetach()
     const QString path = NewDatabase(TFixtureSchema::Standard());
 
     for (int index : {2, 6}) {
-        Reset.ResetGenerator(path, index);
+        Reset.ResetGenerator(path, GeneratorTargets[index].Link);
         // Embedded Firebird opens the file for one process only: another
         // process gets in only when this one has detached completely.
         QCOMPARE(QProcess::execute(QStringLiteral("isql-fb"),
@@ -336,6 +333,43 @@ void TestGeneratorReset::twoSingleResetsEachAttachAndDetach()
     expected[2] = TFixtureSchema::StandardMaximum(2);
     expected[6] = TFixtureSchema::StandardMaximum(6);
     QCOMPARE(checker.GeneratorValues(), expected);
+}
+
+// A link found in the catalogue names a table, a column and a generator
+// that were created quoted, in mixed case and with a blank; beside them lies
+// the table that the same names unquoted would reach, with a larger key.
+void TestGeneratorReset::linkWithQuotedNames()
+{
+    const QString path = NewDatabase(TFixtureSchema::Standard());
+    {
+        TAttachment attachment(path);
+        TTransaction definitions(attachment, TTransactionKind::ReadWrite);
+        for (const char *statement :
+             {R"(create table "Ordini" ("Id" integer))", "create table ordini (id integer)",
+              R"(create sequence "Gen ordini")"})
+            ExecuteStatement(attachment, definitions, QString::fromLatin1(statement));
+        definitions.Commit();
+        TTransaction rows(attachment, TTransactionKind::ReadWrite);
+        for (const char *statement :
+             {R"(insert into "Ordini" values (42))", R"(insert into "Ordini" values (5))",
+              "insert into ordini values (900)"})
+            ExecuteStatement(attachment, rows, QString::fromLatin1(statement));
+        rows.Commit();
+        attachment.Detach();
+    }
+    const TGeneratorLink link{QStringLiteral("Ordini"), QStringLiteral("Id"),
+                              QStringLiteral("Gen ordini"), TLinkSource::Trigger,
+                              QStringLiteral("ORDINI_BI")};
+
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(path, link); }), QString());
+
+    QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral(R"("Gen ordini")")), 42);
+    const QList<TGeneratorState> states = TGeneratorCheck().CheckGenerators(path, {link});
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states[0].Error, QString());
+    QCOMPARE(states[0].Value, 42);
+    QCOMPARE(states[0].Increment, 1);
+    QCOMPARE(states[0].Maximum, 42);
 }
 
 // Dialect 1 stores NUMERIC(18,0) as a double: whole keys below 2^53 are
@@ -362,7 +396,7 @@ void TestGeneratorReset::dialectOneDatabase()
     schema.Tables[0] = {true, QStringLiteral("numeric(18,0)"), {QStringLiteral("1"), largestKey}};
     const QString path = NewDatabase(schema);
 
-    QCOMPARE(ErrorOf([&] { Reset.ResetAllGenerators(path); }), expectedError);
+    QCOMPARE(ErrorOf([&] { Reset.ResetAllGenerators(path, ClinicLinks()); }), expectedError);
 
     TGeneratorValues expected = TFixtureSchema::StandardGeneratorsUpTo(
         expectedError.isEmpty() ? GeneratorTargetCount - 1 : -1);
@@ -413,9 +447,9 @@ void TestGeneratorReset::pendingChangesOfAnotherConnection()
 
         QCOMPARE(ErrorOf([&] {
                      if (index == -1)
-                         Reset.ResetAllGenerators(path);
+                         Reset.ResetAllGenerators(path, ClinicLinks());
                      else
-                         Reset.ResetGenerator(path, index);
+                         Reset.ResetGenerator(path, GeneratorTargets[index].Link);
                  }),
                  expectedError);
         TDatabaseChecker checker(path);
@@ -428,7 +462,7 @@ void TestGeneratorReset::pendingChangesOfAnotherConnection()
         other.Commit();
     }
 
-    Reset.ResetGenerator(path, 1);
+    Reset.ResetGenerator(path, GeneratorTargets[1].Link);
     TDatabaseChecker checker(path);
     QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_clin_gen")),
              changesClinica ? 900 : TFixtureSchema::StandardMaximum(1));
@@ -449,7 +483,7 @@ void TestGeneratorReset::pendingInsertCommittedWhileResetWaits()
     QElapsedTimer timer;
     timer.start();
 
-    const QString error = ErrorOf([&] { Reset.ResetGenerator(path, 1); });
+    const QString error = ErrorOf([&] { Reset.ResetGenerator(path, GeneratorTargets[1].Link); });
 
     committer.join();
     QCOMPARE(error, QString());
@@ -489,7 +523,7 @@ void TestGeneratorReset::generatorAboveItsTable()
         writer.CommitRetaining();
     }
 
-    const TResetReport report = Reset.ResetOnOneAttachment(path, {1});
+    const TResetReport report = Reset.ResetOnOneAttachment(path, {GeneratorTargets[1].Link});
 
     const TTargetOutcome &outcome = report.Outcomes.at(0);
     QCOMPARE(outcome.Error, QString());
@@ -507,7 +541,7 @@ void TestGeneratorReset::pathWithBlanksAndAccents()
     const QString path = NewDatabase(TFixtureSchema::Standard(),
                                      QStringLiteral("dati clinica \u00e0/archivio \u00e9.fdb"));
 
-    Reset.ResetGenerator(path, 3);
+    Reset.ResetGenerator(path, GeneratorTargets[3].Link);
 
     TDatabaseChecker checker(path);
     QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_contab_gen")),
@@ -521,7 +555,7 @@ void TestGeneratorReset::localFileWithColonInItsName()
     const QString path = Dir->filePath(QStringLiteral("clinica 2024-05-01 12:30.fdb"));
     QVERIFY(QFile::rename(NewDatabase(TFixtureSchema::Standard()), path));
 
-    const QString error = ErrorOf([&] { Reset.ResetGenerator(path, 1); });
+    const QString error = ErrorOf([&] { Reset.ResetGenerator(path, GeneratorTargets[1].Link); });
 
     QVERIFY2(error.startsWith(QStringLiteral("Unable to complete network request to host ")),
              qPrintable(error));
@@ -546,7 +580,7 @@ void TestGeneratorReset::fullRunOnSingleUserDatabase()
                    QStringLiteral("0")}),
              0);
 
-    const QString error = ErrorOf([&] { Reset.ResetAllGenerators(path); });
+    const QString error = ErrorOf([&] { Reset.ResetAllGenerators(path, ClinicLinks()); });
 
     QCOMPARE(gfix({QStringLiteral("-online")}), 0);
     QCOMPARE(error, QString());

@@ -76,9 +76,9 @@ constexpr qint64 Untouched = TFixtureSchema::GeneratorStart;
 void ResetTarget(TGeneratorReset &reset, const QString &name, int index)
 {
     if (index == -1)
-        reset.ResetAllGenerators(name);
+        reset.ResetAllGenerators(name, ClinicLinks());
     else
-        reset.ResetGenerator(name, index);
+        reset.ResetGenerator(name, GeneratorTargets[index].Link);
 }
 
 // Firebird 3 refuses with the row it waited on; Firebird 4 in read
@@ -150,7 +150,7 @@ void TestGeneratorResetServer::refusedLogin()
     QFETCH(TTestServer *, server);
     const QString name = server->NewDatabase(TFixtureSchema::Standard());
 
-    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, 0); }),
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, GeneratorTargets[0].Link); }),
              "Your user name and password are not defined. Ask your database administrator to "
              "set up a Firebird login.");
 
@@ -188,7 +188,9 @@ void TestGeneratorResetServer::serverErrors()
     QFETCH(QString, expectedError);
     if (missing == QLatin1String("file")) {
         const QString path = Dir.filePath(QStringLiteral("missing.fdb"));
-        QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(server->DatabaseName(path), 5); }),
+        QCOMPARE(ErrorOf([&] {
+                     Reset.ResetGenerator(server->DatabaseName(path), GeneratorTargets[5].Link);
+                 }),
                  expectedError.arg(path));
         QVERIFY(!QFileInfo::exists(path));
         return;
@@ -198,7 +200,7 @@ void TestGeneratorResetServer::serverErrors()
     schema.GeneratorsPresent = missing != QLatin1String("generator");
     const QString name = server->NewDatabase(schema);
 
-    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, 5); }), expectedError);
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, GeneratorTargets[5].Link); }), expectedError);
 
     TDatabaseChecker checker(name);
     if (schema.GeneratorsPresent)
@@ -272,7 +274,7 @@ void TestGeneratorResetServer::pendingChangesOfAnotherConnection()
         other.Commit();
     }
 
-    Reset.ResetGenerator(name, 1);
+    Reset.ResetGenerator(name, GeneratorTargets[1].Link);
     TDatabaseChecker checker(name);
     QCOMPARE(checker.GeneratorValue(QStringLiteral("cod_clin_gen")),
              changesClinica ? 900 : TFixtureSchema::StandardMaximum(1));
@@ -311,7 +313,7 @@ void TestGeneratorResetServer::writerCommitsWhileResetWaits()
     QElapsedTimer timer;
     timer.start();
 
-    const QString error = ErrorOf([&] { Reset.ResetGenerator(name, 1); });
+    const QString error = ErrorOf([&] { Reset.ResetGenerator(name, GeneratorTargets[1].Link); });
 
     committer.join();
     QCOMPARE(error, QString());
@@ -357,9 +359,11 @@ void TestGeneratorResetServer::resetsBesideAnInsertingProgram()
     for (int run = 0; run < resets; ++run) {
         const QString error = ErrorOf([&] {
             if (run % 2 == 0)
-                Reset.ResetGenerator(name, 1);
+                Reset.ResetGenerator(name, GeneratorTargets[1].Link);
             else if (const QString outcome =
-                         Reset.ResetOnOneAttachment(name, {1}).Outcomes.at(0).Error;
+                         Reset.ResetOnOneAttachment(name, {GeneratorTargets[1].Link})
+                             .Outcomes.at(0)
+                             .Error;
                      !outcome.isEmpty())
                 throw TError(outcome);
         });
@@ -431,7 +435,7 @@ void TestGeneratorResetServer::firebird4KeyTypes()
     schema.Tables[1] = {true, keyType, keys};
     const QString name = Fb4.NewDatabase(schema);
 
-    const QString error = ErrorOf([&] { Reset.ResetGenerator(name, 1); });
+    const QString error = ErrorOf([&] { Reset.ResetGenerator(name, GeneratorTargets[1].Link); });
 
     QVERIFY2(expectedError.isEmpty() ? error.isEmpty() : error.startsWith(expectedError),
              error.isEmpty() ? "the reset went through" : qPrintable(error));
@@ -449,7 +453,7 @@ void TestGeneratorResetServer::serverNotRunning()
     const QString name = QStringLiteral("127.0.0.1/1:%1").arg(path);
     const QStringList dataBefore = TDatabaseChecker(path).TableChecksums();
 
-    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, 0); }),
+    QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(name, GeneratorTargets[0].Link); }),
              "Unable to complete network request to host \"127.0.0.1\".\n-Failed to establish a "
              "connection.");
 
@@ -469,7 +473,7 @@ void TestGeneratorResetServer::serverThatNeverAnswers()
     QElapsedTimer timer;
     timer.start();
 
-    const QString error = ErrorOf([&] { Reset.ResetGenerator(name, 0); });
+    const QString error = ErrorOf([&] { Reset.ResetGenerator(name, GeneratorTargets[0].Link); });
 
     QVERIFY2(timer.elapsed() < qint64{ConnectTimeoutSeconds + 3} * 1000,
              qPrintable(QString::number(timer.elapsed())));

@@ -1,3 +1,4 @@
+#include "DatabaseFacts.h"
 #include "GeneratorTargets.h"
 
 #include <QTest>
@@ -53,6 +54,10 @@ void TestGeneratorTargets::rowsAreExact()
     QCOMPARE(target.Caption, caption);
     QCOMPARE(target.ReadStatement, readStatement);
     QCOMPARE(target.WritePrefix, writePrefix);
+    // The reset reads with the same statement, in every dialect.
+    QCOMPARE(KeyMaximumStatement(target.Link, 3), readStatement);
+    QCOMPARE(KeyMaximumStatement(target.Link, 1), readStatement);
+    QCOMPARE(ClinicLinks().at(index), target.Link);
 }
 
 void TestGeneratorTargets::selectorListsCaptionsInIndexOrder()

@@ -166,7 +166,7 @@ void TestKeyValue::maximumBecomesGeneratorValue()
     QFETCH(QString, expectedError);
 
     qint64 value = 0;
-    QCOMPARE(ErrorOf([&] { value = GeneratorValueOf(maximum, GeneratorTargets[4]); }),
+    QCOMPARE(ErrorOf([&] { value = GeneratorValueOf(maximum, GeneratorTargets[4].Link); }),
              expectedError);
     QCOMPARE(value, expectedValue);
 }

@@ -65,10 +65,12 @@ TReported Reset(TGeneratorReset &reset, TEntry entry, const QString &name)
 {
     TReported reported;
     if (entry == TEntry::Single) {
-        reported.Error = ErrorOf([&] { reset.ResetGenerator(name, Clinica); });
+        reported.Error =
+            ErrorOf([&] { reset.ResetGenerator(name, GeneratorTargets[Clinica].Link); });
         return reported;
     }
-    const TResetReport report = reset.ResetOnOneAttachment(name, {Clinica, Contab});
+    const TResetReport report = reset.ResetOnOneAttachment(
+        name, {GeneratorTargets[Clinica].Link, GeneratorTargets[Contab].Link});
     reported.After = report.Outcomes.value(0).After;
     reported.Error = report.Outcomes.value(0).Error;
     reported.OutcomeUnknown = report.Outcomes.value(0).OutcomeUnknown;

@@ -191,7 +191,7 @@ void TestTableHoldersServer::refusalNamesTheHolders()
                    [&name](const THold &hold) { return std::make_unique<THolder>(name, hold); });
     TGeneratorReset reset(resetLogin);
 
-    const QString error = ErrorOf([&] { reset.ResetGenerator(name, 1); });
+    const QString error = ErrorOf([&] { reset.ResetGenerator(name, GeneratorTargets[1].Link); });
 
     QVERIFY2(RefusalPattern(expected).match(error).hasMatch(), qPrintable(error));
 }

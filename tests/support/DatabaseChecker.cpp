@@ -46,7 +46,7 @@ std::array<qint64, GeneratorTargetCount> TDatabaseChecker::GeneratorValues()
 {
     std::array<qint64, GeneratorTargetCount> values{};
     for (int index = 0; index < GeneratorTargetCount; ++index)
-        values[index] = GeneratorValue(GeneratorTargets[index].GeneratorName);
+        values[index] = GeneratorValue(GeneratorTargets[index].Link.GeneratorName);
     return values;
 }
 
@@ -62,7 +62,7 @@ QStringList TDatabaseChecker::TableChecksums()
 {
     QStringList checksums;
     for (const TGeneratorTarget &target : GeneratorTargets)
-        checksums << TableChecksum(target.TableName.toUpper());
+        checksums << TableChecksum(target.Link.TableName.toUpper());
     return checksums;
 }
 

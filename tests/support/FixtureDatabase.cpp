@@ -26,28 +26,28 @@ QString ScriptFor(const QString &name, const TFixtureSchema &schema, const QStri
         const TGeneratorTarget &target = GeneratorTargets[index];
         const TFixtureTable &table = schema.Tables[index];
         if (schema.GeneratorsPresent)
-            out << "create generator " << target.GeneratorName << ";\n"
-                << "set generator " << target.GeneratorName << " to "
+            out << "create generator " << target.Link.GeneratorName << ";\n"
+                << "set generator " << target.Link.GeneratorName << " to "
                 << TFixtureSchema::GeneratorStart << ";\n";
         if (!table.Present)
             continue;
-        out << "create table " << target.TableName << " (" << target.KeyColumn << ' '
+        out << "create table " << target.Link.TableName << " (" << target.Link.KeyColumn << ' '
             << table.KeyType << ", payload varchar(20));\n";
         for (const QString &key : table.Keys)
-            out << "insert into " << target.TableName << " (" << target.KeyColumn
+            out << "insert into " << target.Link.TableName << " (" << target.Link.KeyColumn
                 << ", payload) values (" << key << ", 'row');\n";
         if (table.GeneratedRows > 0)
             out << "set term ^;\n"
                 << "execute block as declare i integer = 0; begin\n"
                 << "  while (i < " << table.GeneratedRows << ") do begin\n"
-                << "    insert into " << target.TableName << " (" << target.KeyColumn
+                << "    insert into " << target.Link.TableName << " (" << target.Link.KeyColumn
                 << ", payload) values (1, 'generated ' || :i);\n"
                 << "    i = i + 1;\n"
                 << "  end\n"
                 << "end^\n"
                 << "set term ;^\n";
     }
-    out << "commit;\n";
+    out << schema.FurtherScript << "commit;\n";
     return script;
 }
 

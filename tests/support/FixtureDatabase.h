@@ -24,6 +24,8 @@ struct TFixtureSchema {
     std::array<TFixtureTable, GeneratorTargetCount> Tables;
     bool GeneratorsPresent = true;
     int Dialect = 3;
+    // isql statements run after the seven tables are made, before the commit.
+    QString FurtherScript;
 
     static TFixtureSchema Standard();
     static qint64 StandardMaximum(int index) { return 100 * (index + 1) + index; }

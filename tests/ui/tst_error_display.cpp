@@ -198,7 +198,8 @@ void TestErrorDisplay::longMessageStaysOnScreen_data()
     QTest::newRow("outcome unknown")
         << UnknownOutcomeMessage(
                TDoubtCause::Unanswered, QStringLiteral("192.168.1.10/3050:/srv/clinica.fdb"),
-               GeneratorTargets[3], 403, QStringLiteral("Error reading data from the connection."),
+               GeneratorTargets[3].Link, 403,
+               QStringLiteral("Error reading data from the connection."),
                QStringLiteral("Unable to complete network request to host \"192.168.1.10\".\n"
                               "-Failed to establish a connection."))
         << false;

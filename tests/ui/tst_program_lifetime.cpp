@@ -274,7 +274,7 @@ void TestProgramLifetime::requestEndsProgram()
             program.Signal(SignalNamed(request));
     });
 
-    QCOMPARE(TDatabaseChecker(path).GeneratorValue(GeneratorTargets[0].GeneratorName),
+    QCOMPARE(TDatabaseChecker(path).GeneratorValue(GeneratorTargets[0].Link.GeneratorName),
              moment == QLatin1String(AfterReset) ? TFixtureSchema::StandardMaximum(0)
                                                  : TFixtureSchema::GeneratorStart);
 }
@@ -397,7 +397,7 @@ void TestProgramLifetime::browseConfirmedWithEnter()
     QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
     EndAndCheck(program, [&] { Click(program, window, Esci); });
 
-    QCOMPARE(TDatabaseChecker(path).GeneratorValue(GeneratorTargets[0].GeneratorName),
+    QCOMPARE(TDatabaseChecker(path).GeneratorValue(GeneratorTargets[0].Link.GeneratorName),
              TFixtureSchema::StandardMaximum(0));
 }
 

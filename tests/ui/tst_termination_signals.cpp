@@ -43,13 +43,13 @@ void TestTerminationSignals::engineKeepsWorking()
     QSignalSpy received(&terminationSignals, &TTerminationSignals::Received);
     TGeneratorReset reset;
     // The first attach loads the engine.
-    QCOMPARE(ErrorOf([&] { reset.ResetGenerator(path, 0); }), QString());
+    QCOMPARE(ErrorOf([&] { reset.ResetGenerator(path, GeneratorTargets[0].Link); }), QString());
 
     QCOMPARE(::kill(getpid(), signal), 0);
 
     QVERIFY(received.wait(2000));
     QCOMPARE(received.constFirst().constFirst().toInt(), signal);
-    QCOMPARE(ErrorOf([&] { reset.ResetGenerator(path, 1); }), QString());
+    QCOMPARE(ErrorOf([&] { reset.ResetGenerator(path, GeneratorTargets[1].Link); }), QString());
     QCOMPARE(TDatabaseChecker(path).GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(1));
 }
 

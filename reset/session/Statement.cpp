@@ -5,7 +5,9 @@
 #include "FirebirdClient.h"
 #include "Transaction.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -247,4 +249,49 @@ QStringList SelectTexts(const TAttachment &attachment, const TTransaction &trans
         throw;
     }
     return texts;
+}
+
+QList<TRow> SelectRows(const TAttachment &attachment, const TTransaction &transaction,
+                       const QString &statement, const QList<unsigned> &textLengths,
+                       int integerColumns)
+{
+    constexpr unsigned utf8Bytes = 4;
+    std::vector<TField> fields;
+    std::transform(textLengths.cbegin(), textLengths.cend(), std::back_inserter(fields),
+                   [](unsigned length) {
+                       return TField{SQL_VARYING + 1, length * utf8Bytes, 0, CharSetUtf8};
+                   });
+    fields.insert(fields.end(), static_cast<std::size_t>(integerColumns),
+                  TField{SQL_INT64 + 1, sizeof(qint64)});
+    const TMetadata output = MessageOf(fields);
+    TClientStatus status;
+    Firebird::IResultSet *cursor = attachment.Handle()->openCursor(
+        &status, transaction.Handle(), 0, statement.toUtf8().constData(), attachment.Dialect(),
+        nullptr, nullptr, output.get(), nullptr, 0);
+    std::vector<unsigned char> message(output->getMessageLength(&status));
+    QList<TRow> rows;
+    try {
+        while (cursor->fetchNext(&status, message.data()) == Firebird::IStatus::RESULT_OK) {
+            TRow row;
+            for (unsigned index = 0; index < fields.size(); ++index) {
+                const bool null =
+                    Read<short>(message.data() + output->getNullOffset(&status, index)) != 0;
+                const unsigned char *data = message.data() + output->getOffset(&status, index);
+                if (index < textLengths.size())
+                    row.Texts << (null ? QString()
+                                       : QString::fromUtf8(reinterpret_cast<const char *>(data) + 2,
+                                                           Read<quint16>(data)));
+                else if (null)
+                    row.Integers << std::nullopt;
+                else
+                    row.Integers << Read<qint64>(data);
+            }
+            rows << row;
+        }
+        cursor->close(&status);
+    } catch (const TError &) {
+        cursor->release();
+        throw;
+    }
+    return rows;
 }

@@ -52,6 +52,20 @@ QList<std::optional<qint64>> SelectIntegers(const TAttachment &attachment,
 QStringList SelectTexts(const TAttachment &attachment, const TTransaction &transaction,
                         const QString &statement);
 
+// One row of a query: its texts first, then its whole numbers; a NULL text
+// is empty.
+struct TRow {
+    QStringList Texts;
+    QList<std::optional<qint64>> Integers;
+};
+
+// Every row of a query whose first columns are texts, at most as many
+// characters each as textLengths says, and whose other integerColumns columns
+// are whole numbers, each asked for in that form.
+QList<TRow> SelectRows(const TAttachment &attachment, const TTransaction &transaction,
+                       const QString &statement, const QList<unsigned> &textLengths,
+                       int integerColumns);
+
 // Prepares and executes a query that yields one row, and returns its first
 // column. Raises a TError with the client's text when the client fails.
 TColumnValue SelectValue(const TAttachment &attachment, const TTransaction &transaction,

@@ -1,0 +1,209 @@
+#include "Catalogue.h"
+
+#include "Attachment.h"
+#include "GeneratorTargets.h"
+#include "Statement.h"
+
+#include <QStringList>
+
+namespace
+{
+
+// RDB$DEPENDENCIES.RDB$DEPENDENT_TYPE and RDB$DEPENDED_ON_TYPE codes.
+constexpr int RelationObject = 0;
+constexpr int TriggerObject = 2;
+constexpr int GeneratorObject = 14;
+// RDB$GENERATORS.RDB$SYSTEM_FLAG of an identity column's generator.
+constexpr int IdentityGeneratorFlag = 6;
+
+// The client fetches rows in batches of at most 1 MB of its message, and asks
+// for the next batch once half of one is read: the shorter the message, the
+// more rows cost no round trip of their own. So names are asked for at the
+// length of the database's own, and trigger sources arrive in short pieces,
+// one row each, since a blob would cost round trips for every trigger.
+constexpr unsigned NameLengthBeforeOds13 = 31;
+constexpr unsigned NameLength = 63;
+constexpr int SourcePieceLength = 250;
+
+// The one query yields rows of three kinds in one shape: four texts, then
+// the kind and seven numbers, ordered by kind, first text and fourth number.
+enum TRowKind : int {
+    ColumnRow = 1,    // table, column, identity generator; type, subtype,
+                      // precision, scale, identity type, key, ascending indexes
+    TriggerRow = 2,   // trigger, table, engine, piece of source; type,
+                      // inactive, piece number
+    GeneratorRow = 3, // generator, dependent; increment, dependent's type
+};
+constexpr int IntegerColumns = 8;
+
+QString Trimmed(const QString &name)
+{
+    QString trimmed = name;
+    while (trimmed.endsWith(QLatin1Char(' ')))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+QString ClinicKeyColumns()
+{
+    QStringList pairs;
+    for (const TGeneratorLink &link : ClinicLinks())
+        pairs << QStringLiteral("(r.rdb$relation_name = '%1' and r.rdb$field_name = '%2')")
+                     .arg(link.TableName.toUpper(), link.KeyColumn.toUpper());
+    return pairs.join(QStringLiteral(" or "));
+}
+
+// Identity columns, the columns that triggers using a generator touch, and
+// the clinic's keys, with what the later steps need of them.
+QString ColumnRows(bool firebird3On)
+{
+    return QStringLiteral(
+               "select r.rdb$relation_name, r.rdb$field_name, %1, null, %2, "
+               "f.rdb$field_type, f.rdb$field_sub_type, f.rdb$field_precision, "
+               "f.rdb$field_scale, %3, "
+               "(select max(iif(c.rdb$constraint_type = 'PRIMARY KEY', 2, 1)) from rdb$indices i "
+               " join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
+               " left join rdb$relation_constraints c on c.rdb$index_name = i.rdb$index_name "
+               " where i.rdb$relation_name = r.rdb$relation_name and i.rdb$unique_flag = 1 "
+               " and i.rdb$segment_count = 1 and s.rdb$field_name = r.rdb$field_name "
+               " and coalesce(i.rdb$index_inactive, 0) = 0), "
+               "(select count(*) from rdb$indices i "
+               " join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
+               " where i.rdb$relation_name = r.rdb$relation_name and s.rdb$field_position = 0 "
+               " and s.rdb$field_name = r.rdb$field_name and coalesce(i.rdb$index_type, 0) = 0 "
+               " and coalesce(i.rdb$index_inactive, 0) = 0) "
+               "from rdb$relation_fields r "
+               "join rdb$relations t on t.rdb$relation_name = r.rdb$relation_name "
+               "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+               "where coalesce(t.rdb$system_flag, 0) = 0 and t.rdb$view_blr is null and (%4 "
+               "exists (select 1 from rdb$dependencies d where d.rdb$dependent_type = %5 "
+               " and d.rdb$depended_on_type = %6 and d.rdb$depended_on_name = r.rdb$relation_name "
+               " and d.rdb$field_name = r.rdb$field_name and exists (select 1 from "
+               " rdb$dependencies g where g.rdb$dependent_name = d.rdb$dependent_name "
+               " and g.rdb$dependent_type = %5 and g.rdb$depended_on_type = %7)) or %8)")
+        .arg(firebird3On ? QStringLiteral("r.rdb$generator_name") : QStringLiteral("null"))
+        .arg(ColumnRow)
+        .arg(firebird3On ? QStringLiteral("r.rdb$identity_type") : QStringLiteral("null"),
+             firebird3On ? QStringLiteral("r.rdb$identity_type is not null or") : QString())
+        .arg(TriggerObject)
+        .arg(RelationObject)
+        .arg(GeneratorObject)
+        .arg(ClinicKeyColumns());
+}
+
+// Tables' triggers, their sources cut in pieces by the recursive "piece".
+QString TriggerRows(bool firebird3On)
+{
+    return QStringLiteral(
+               "select t.rdb$trigger_name, t.rdb$relation_name, %1, "
+               "cast(substring(t.rdb$trigger_source from p.n * %2 + 1 for %2) "
+               "as varchar(%2) character set utf8), "
+               "%3, t.rdb$trigger_type, t.rdb$trigger_inactive, p.n, null, null, null, null "
+               "from rdb$triggers t join piece p "
+               "on p.n = 0 or p.n * %2 < char_length(t.rdb$trigger_source) "
+               "where coalesce(t.rdb$system_flag, 0) = 0 and t.rdb$relation_name is not null")
+        .arg(firebird3On ? QStringLiteral("t.rdb$engine_name") : QStringLiteral("null"))
+        .arg(SourcePieceLength)
+        .arg(TriggerRow);
+}
+
+QString PieceNumbers()
+{
+    return QStringLiteral("with recursive piece (n) as (select 0 from rdb$database union all "
+                          "select n + 1 from piece where (n + 1) * %1 < (select "
+                          "max(char_length(rdb$trigger_source)) from rdb$triggers "
+                          "where coalesce(rdb$system_flag, 0) = 0)) ")
+        .arg(SourcePieceLength);
+}
+
+// Generators of the schema and of identity columns, with what uses them.
+QString GeneratorRows(bool firebird3On)
+{
+    return QStringLiteral("select g.rdb$generator_name, d.rdb$dependent_name, null, null, %1, "
+                          "%2, d.rdb$dependent_type, null, null, null, null, null "
+                          "from rdb$generators g "
+                          "left join rdb$dependencies d on d.rdb$depended_on_name = "
+                          "g.rdb$generator_name and d.rdb$depended_on_type = %3 "
+                          "where coalesce(g.rdb$system_flag, 0) = 0 or g.rdb$system_flag = %4")
+        .arg(GeneratorRow)
+        .arg(firebird3On ? QStringLiteral("g.rdb$generator_increment") : QStringLiteral("null"))
+        .arg(GeneratorObject)
+        .arg(IdentityGeneratorFlag);
+}
+
+int Number(const TRow &row, int index)
+{
+    return static_cast<int>(row.Integers[index].value_or(0));
+}
+
+TCatalogueColumn ColumnOf(const TRow &row)
+{
+    TCatalogueColumn column{
+        Trimmed(row.Texts[0]), Trimmed(row.Texts[1]), Trimmed(row.Texts[2]), {}};
+    TLinkFacts &facts = column.Facts;
+    facts.FieldType = Number(row, 1);
+    facts.FieldSubType = Number(row, 2);
+    facts.Precision = Number(row, 3);
+    facts.Scale = Number(row, 4);
+    if (row.Integers[5])
+        facts.Identity = *row.Integers[5] == 0 ? TIdentityKind::Always : TIdentityKind::ByDefault;
+    facts.Constraint = Number(row, 6) == 2   ? TKeyConstraint::PrimaryKey
+                       : Number(row, 6) == 1 ? TKeyConstraint::Unique
+                                             : TKeyConstraint::None;
+    facts.AscendingIndex = Number(row, 7) > 0;
+    return column;
+}
+
+void AddTriggerRow(QList<TCatalogueTrigger> &triggers, const TRow &row)
+{
+    if (Number(row, 3) > 0) {
+        triggers.last().Source += row.Texts[3];
+        return;
+    }
+    triggers << TCatalogueTrigger{Trimmed(row.Texts[0]),       Trimmed(row.Texts[1]),
+                                  row.Integers[1].value_or(0), Number(row, 2) != 0,
+                                  Trimmed(row.Texts[2]),       row.Texts[3]};
+}
+
+void AddGeneratorRow(QList<TCatalogueGenerator> &generators, const TRow &row)
+{
+    const QString name = Trimmed(row.Texts[0]);
+    if (generators.isEmpty() || generators.last().Name != name)
+        generators << TCatalogueGenerator{name, row.Integers[1], {}};
+    if (row.Integers[2])
+        generators.last().UsedBy << TGeneratorUser{Trimmed(row.Texts[1]), Number(row, 2)};
+}
+
+} // namespace
+
+TCatalogue ReadCatalogue(const TAttachment &attachment, const TTransaction &transaction)
+{
+    constexpr unsigned firstOdsOfFirebird3 = 12;
+    constexpr unsigned firstOdsOfFirebird4 = 13;
+    const unsigned ods = attachment.DatabaseVersion().OdsMajor;
+    const bool firebird3On = ods >= firstOdsOfFirebird3;
+    const unsigned nameLength = ods >= firstOdsOfFirebird4 ? NameLength : NameLengthBeforeOds13;
+    const QString statement = PieceNumbers() + ColumnRows(firebird3On) +
+                              QStringLiteral(" union all ") + TriggerRows(firebird3On) +
+                              QStringLiteral(" union all ") + GeneratorRows(firebird3On) +
+                              QStringLiteral(" order by 5, 1, 8");
+    TCatalogue catalogue;
+    for (const TRow &row : SelectRows(
+             attachment, transaction, statement,
+             {nameLength, nameLength, nameLength, unsigned{SourcePieceLength}}, IntegerColumns)) {
+        switch (Number(row, 0)) {
+        case ColumnRow:
+            catalogue.Columns << ColumnOf(row);
+            break;
+        case TriggerRow:
+            AddTriggerRow(catalogue.Triggers, row);
+            break;
+        case GeneratorRow:
+            AddGeneratorRow(catalogue.Generators, row);
+            break;
+        default:
+            break;
+        }
+    }
+    return catalogue;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "LinkFacts.h"
+
+#include <QList>
+#include <QString>
+
+class TAttachment;
+class TTransaction;
+
+// A column of a table that some link may name: an identity column, one that
+// a trigger using a generator touches, or one of the clinic's seven keys.
+// Names as the catalogue holds them.
+struct TCatalogueColumn {
+    QString TableName;
+    QString ColumnName;
+    QString IdentityGenerator; // set for an identity column
+    TLinkFacts Facts;          // Increment left empty
+};
+
+// A table's trigger, whatever it fires on.
+struct TCatalogueTrigger {
+    QString Name;
+    QString TableName;
+    qint64 Type = 0; // RDB$TRIGGER_TYPE
+    bool Inactive = false;
+    QString EngineName; // set for a trigger of an external engine (UDR)
+    QString Source;     // empty where the catalogue keeps none
+};
+
+// What depends on a generator, by RDB$DEPENDENCIES.
+struct TGeneratorUser {
+    QString Name;
+    int Type = 0; // RDB$DEPENDENT_TYPE
+};
+
+struct TCatalogueGenerator {
+    QString Name;
+    std::optional<qint64> Increment;
+    QList<TGeneratorUser> UsedBy;
+};
+
+// Everything discovery reads, in the database's own words.
+struct TCatalogue {
+    QList<TCatalogueColumn> Columns;
+    QList<TCatalogueTrigger> Triggers;
+    QList<TCatalogueGenerator> Generators; // of the schema and of identity columns
+};
+
+// The queries that reading the catalogue takes, however many tables it holds.
+constexpr int CatalogueQueries = 1;
+
+// Reads a database's catalogue in one query. Identity columns,
+// external engines and increments exist from Firebird 3 (ODS 12) on; older
+// databases have none.
+TCatalogue ReadCatalogue(const TAttachment &attachment, const TTransaction &transaction);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "GeneratorLink.h"
+#include "LinkFacts.h"
+
+#include <QList>
+#include <QString>
+
+class TAttachment;
+class TTransaction;
+struct TCatalogue;
+
+struct TDiscoveredLink {
+    TGeneratorLink Link; // names as the catalogue holds them
+    TLinkFacts Facts;
+};
+
+// A generator, or a trigger, whose key column the catalogue does not pin
+// down. It is shown with its reason and never reset.
+struct TUndeterminedLink {
+    QString GeneratorName; // empty where the trigger names none that can be seen
+    QString TableName;     // empty where no table is known
+    QString TriggerName;   // set where a trigger is the cause
+    QString Reason;        // for the user
+
+    friend bool operator==(const TUndeterminedLink &, const TUndeterminedLink &) = default;
+};
+
+struct TDiscovery {
+    QList<TDiscoveredLink> Links;          // by table, column and generator
+    QList<TUndeterminedLink> Undetermined; // by generator, table and trigger
+};
+
+// The links of a catalogue: identity columns; active triggers that fire
+// before an insert and assign a generator to a column of the new row; and
+// the clinic's seven where their table, key column and generator exist and
+// nothing else already links that column. System objects are left out.
+TDiscovery DiscoverLinks(const TCatalogue &catalogue);
+
+// Reads the catalogue (one query) and discovers its links.
+TDiscovery DiscoverLinks(const TAttachment &attachment, const TTransaction &transaction);

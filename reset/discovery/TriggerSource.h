@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A generator that a trigger assigns, unchanged, to a column of the new row.
+// Names are spelt as the catalogue holds them: an unquoted name in upper
+// case, a quoted one as written.
+struct TGeneratorAssignment {
+    QString Column;
+    QString Generator;
+
+    friend bool operator==(const TGeneratorAssignment &, const TGeneratorAssignment &) = default;
+};
+
+// What a trigger's PSQL source shows of the generators it uses.
+struct TTriggerReading {
+    // "NEW.col = GEN_ID(g, k)", "NEW.col = NEXT VALUE FOR g",
+    // "NEW.col = COALESCE(NEW.col, ...)" and "SELECT ... FROM RDB$DATABASE
+    // INTO NEW.col", each pair once, in the order of the source.
+    QList<TGeneratorAssignment> Assignments;
+    // Generators used in any other way: kept in a variable, inside an
+    // expression, written to another table. Which column they feed, if any,
+    // the source does not say. Each once, in the order of the source.
+    QStringList OtherUses;
+    // Generators only read, GEN_ID(g, 0), and used in no other way.
+    QStringList OnlyRead;
+    // The trigger runs SQL built at run time, which may take keys of its own.
+    bool ExecutesStatement = false;
+};
+
+// Reads a trigger body as Firebird's parser does: letter case, quoted
+// identifiers, comments and string literals. A double-quoted string of dialect 1 reads as a
+// quoted name, which stands where no generator or column can.
+TTriggerReading ReadTriggerSource(const QString &source);

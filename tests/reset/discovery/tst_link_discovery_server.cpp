@@ -1,0 +1,264 @@
+#include "Attachment.h"
+#include "Catalogue.h"
+#include "DiscoveryFixture.h"
+#include "LinkDiscovery.h"
+#include "LinkProxy.h"
+#include "Statement.h"
+#include "TestServer.h"
+#include "Transaction.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(TTestServer *)
+
+// Discovery on the fixture schema of a few dozen tables, over the Firebird 3
+// and Firebird 4 test servers and in embedded Firebird 3.
+class TestLinkDiscoveryServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void findsTheSchemasLinks_data();
+    void findsTheSchemasLinks();
+    void readsADialect1Database();
+    void roundTripsDoNotGrowWithTheTables();
+
+private:
+    TTestServer Fb3{QStringLiteral("fb3"), "SETGEN_SERVER_DIR"};
+    TTestServer Fb4{QStringLiteral("fb4"), "SETGEN_FB4_SERVER_DIR"};
+    QTemporaryDir Dir;
+};
+
+namespace
+{
+
+QString SourceName(TLinkSource source)
+{
+    switch (source) {
+    case TLinkSource::ClinicSchema:
+        return QStringLiteral("clinic");
+    case TLinkSource::IdentityColumn:
+        return QStringLiteral("identity");
+    case TLinkSource::Trigger:
+        break;
+    }
+    return QStringLiteral("trigger");
+}
+
+QString Described(const TGeneratorLink &link)
+{
+    return QStringLiteral("%1.%2 <- %3 (%4 %5)")
+        .arg(link.TableName, link.KeyColumn, link.GeneratorName, SourceName(link.Source),
+             link.TriggerName);
+}
+
+QString Described(const TUndeterminedLink &entry)
+{
+    return QStringLiteral("%1 %2 %3: %4")
+        .arg(entry.GeneratorName, entry.TableName, entry.TriggerName, entry.Reason);
+}
+
+QString Described(const TLinkFacts &facts)
+{
+    return QStringLiteral("type %1/%2 precision %3 scale %4 identity %5 key %6 index %7 "
+                          "increment %8")
+        .arg(facts.FieldType)
+        .arg(facts.FieldSubType)
+        .arg(facts.Precision)
+        .arg(facts.Scale)
+        .arg(static_cast<int>(facts.Identity))
+        .arg(static_cast<int>(facts.Constraint))
+        .arg(facts.AscendingIndex)
+        .arg(facts.Increment ? QString::number(*facts.Increment) : QStringLiteral("-"));
+}
+
+// The facts that tell the fixture's key columns apart.
+const QList<std::pair<QString, QString>> ColumnsWithFacts = {
+    {QStringLiteral("CONTATORI.ID"),
+     QStringLiteral("type 8/0 precision 0 scale 0 identity 0 key 2 index 1 increment 1")},
+    {QStringLiteral("RESI.ID"),
+     QStringLiteral("type 8/0 precision 0 scale 0 identity 0 key 2 index 1 increment -1")},
+    {QStringLiteral("DISCENDENTE.ID"),
+     QStringLiteral("type 8/0 precision 0 scale 0 identity 0 key 2 index 0 increment 1")},
+    {QStringLiteral("SENZA_INDICE.ID"),
+     QStringLiteral("type 8/0 precision 0 scale 0 identity 0 key 0 index 0 increment 1")},
+    {QStringLiteral("ARTICOLI.CODICE"),
+     QStringLiteral("type 8/0 precision 0 scale 0 identity 0 key 1 index 1 increment 1")},
+    {QStringLiteral("SCONTRINI.NUMERO_FISCALE"),
+     QStringLiteral("type 8/0 precision 0 scale 0 identity 0 key 0 index 0 increment 1")},
+    {QStringLiteral("PICCOLI.ID"),
+     QStringLiteral("type 7/0 precision 0 scale 0 identity 0 key 2 index 1 increment 1")},
+    {QStringLiteral("NUMERICI.ID"),
+     QStringLiteral("type 16/1 precision 18 scale 0 identity 0 key 2 index 1 increment 1")},
+    {QStringLiteral("PAZIENTI.ID"),
+     QStringLiteral("type 8/0 precision 0 scale 0 identity 2 key 2 index 1 increment 1")},
+    {QStringLiteral("VISITE.ID"),
+     QStringLiteral("type 16/0 precision 0 scale 0 identity 1 key 2 index 1 increment 1")},
+    {QStringLiteral("ANAGRAFICA.CODICE_CLIENTE"),
+     QStringLiteral("type 8/0 precision 0 scale 0 identity 0 key 0 index 0 increment 1")},
+};
+
+QString IdentityGenerator(const TAttachment &attachment, const TTransaction &transaction,
+                          const QString &table)
+{
+    return SelectTexts(attachment, transaction,
+                       QStringLiteral("select trim(rdb$generator_name) from rdb$relation_fields "
+                                      "where rdb$relation_name = '%1' and rdb$field_name = 'ID'")
+                           .arg(table))
+        .value(0);
+}
+
+// The fixture schema with further tables of the commonest shape, each with
+// its own generator and trigger.
+TFixtureSchema WithFurtherTables(int count)
+{
+    TFixtureSchema schema = DiscoverySchema(3);
+    schema.FurtherScript += QStringLiteral("set term ^;\n");
+    for (int number = 1; number <= count; ++number)
+        schema.FurtherScript +=
+            QStringLiteral("create generator GEN_ALTRA_%1^\n"
+                           "create table ALTRA_%1 (ID integer not null primary key)^\n"
+                           "create trigger ALTRA_%1_BI for ALTRA_%1 before insert as begin "
+                           "if (NEW.ID is null) then NEW.ID = gen_id(GEN_ALTRA_%1, 1); end^\n")
+                .arg(number);
+    schema.FurtherScript += QStringLiteral("set term ;^\n");
+    return schema;
+}
+
+// What discovery found on a new database of schema, and the round trips it
+// took through a proxy in front of server.
+struct TMeasuredDiscovery {
+    qint64 RoundTrips = 0;
+    qsizetype Links = 0;
+};
+
+TMeasuredDiscovery MeasureDiscovery(TTestServer &server, const TFixtureSchema &schema)
+{
+    const QString name = server.NewDatabase(schema);
+    const int serverPort =
+        name.section(QLatin1Char('/'), 1).section(QLatin1Char(':'), 0, 0).toInt();
+    const TLinkProxy proxy(QStringLiteral(SETGEN_LINK_PROXY), serverPort, 0, 120);
+    const QString throughProxy =
+        QStringLiteral("127.0.0.1/%1:%2").arg(proxy.Port()).arg(name.section(QLatin1Char(':'), 1));
+    TAttachment attachment(throughProxy);
+    const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
+    const qint64 before = proxy.RoundTrips();
+    const TDiscovery discovery = DiscoverLinks(attachment, transaction);
+    return {proxy.RoundTrips() - before, discovery.Links.size()};
+}
+
+} // namespace
+
+void TestLinkDiscoveryServer::initTestCase()
+{
+    QVERIFY(Dir.isValid());
+    for (const TTestServer *server : {&Fb3, &Fb4})
+        QVERIFY2(
+            server->IsRunning(),
+            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
+}
+
+void TestLinkDiscoveryServer::findsTheSchemasLinks_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+    QTest::addColumn<int>("firebirdVersion");
+
+    QTest::newRow("embedded") << static_cast<TTestServer *>(nullptr) << 3;
+    QTest::newRow("fb3") << &Fb3 << 3;
+    QTest::newRow("fb4") << &Fb4 << 4;
+}
+
+void TestLinkDiscoveryServer::findsTheSchemasLinks()
+{
+    QFETCH(TTestServer *, server);
+    QFETCH(int, firebirdVersion);
+
+    QString name = Dir.filePath(QStringLiteral("discovery.fdb"));
+    if (server)
+        name = server->NewDatabase(DiscoverySchema(firebirdVersion));
+    else
+        CreateFixtureDatabase(name, DiscoverySchema(firebirdVersion));
+    TAttachment attachment(name);
+    const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
+    const TDiscovery discovery = DiscoverLinks(attachment, transaction);
+
+    QStringList expectedLinks;
+    for (TGeneratorLink link : DiscoverySchemaLinks(firebirdVersion)) {
+        if (link.Source == TLinkSource::IdentityColumn)
+            link.GeneratorName = IdentityGenerator(attachment, transaction, link.TableName);
+        expectedLinks << Described(link);
+    }
+    QStringList links;
+    QHash<QString, QString> facts;
+    for (const TDiscoveredLink &found : discovery.Links) {
+        links << Described(found.Link);
+        facts.insert(found.Link.TableName + QLatin1Char('.') + found.Link.KeyColumn,
+                     Described(found.Facts));
+    }
+    QCOMPARE(links, expectedLinks);
+    QStringList undetermined;
+    for (const TUndeterminedLink &entry : discovery.Undetermined)
+        undetermined << Described(entry);
+    QStringList expectedUndetermined;
+    for (const TUndeterminedLink &entry : DiscoverySchemaUndetermined())
+        expectedUndetermined << Described(entry);
+    QCOMPARE(undetermined, expectedUndetermined);
+    // The links are as expected: a column missing here is one this server
+    // cannot make.
+    for (const auto &[column, expected] : ColumnsWithFacts)
+        if (facts.contains(column))
+            QCOMPARE(column + QLatin1Char(' ') + facts.value(column),
+                     column + QLatin1Char(' ') + expected);
+}
+
+// A dialect 1 database, where the catalogue query is prepared in dialect 1
+// and double quotes delimit strings.
+void TestLinkDiscoveryServer::readsADialect1Database()
+{
+    TFixtureSchema schema = TFixtureSchema::Standard();
+    schema.Dialect = 1;
+    schema.FurtherScript =
+        QStringLiteral("set term ^;\n"
+                       "create trigger NOTE_BI for note before insert as begin\n"
+                       "  new.payload = \"new.autoid = gen_id(cod_clin_gen, 1);\";\n"
+                       "  if (new.id_note is null) then new.id_note = gen_id(cod_id_note, 1);\n"
+                       "end^\n"
+                       "set term ;^\n");
+    const QString name = Dir.filePath(QStringLiteral("dialect1.fdb"));
+    CreateFixtureDatabase(name, schema);
+    TAttachment attachment(name);
+    const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
+    const TDiscovery discovery = DiscoverLinks(attachment, transaction);
+
+    QStringList links;
+    for (const TDiscoveredLink &found : discovery.Links)
+        links << Described(found.Link);
+    QCOMPARE(links, QStringList({"ANAGRAFICA.CODICE_CLIENTE <- COD_AN_GEN (clinic )",
+                                 "CLINICA.AUTOID <- COD_CLIN_GEN (clinic )",
+                                 "CONTAB.AUTOID <- COD_CONTAB_GEN (clinic )",
+                                 "DOCUMENTI.IDDOC <- DOC_ID_GEN (clinic )",
+                                 "IMMAGINI.AUTOID <- IMG_ID_GEN (clinic )",
+                                 "NOTE.ID_NOTE <- COD_ID_NOTE (trigger NOTE_BI)",
+                                 "SCLINICA.SIMB_ID <- SIMB_ID_GEN (clinic )"}));
+    QVERIFY(discovery.Undetermined.isEmpty());
+}
+
+// A catalogue with 40 more linked tables costs discovery no more round trips.
+void TestLinkDiscoveryServer::roundTripsDoNotGrowWithTheTables()
+{
+    constexpr int furtherTables = 40;
+    const TMeasuredDiscovery fixture = MeasureDiscovery(Fb3, DiscoverySchema(3));
+    const TMeasuredDiscovery larger = MeasureDiscovery(Fb3, WithFurtherTables(furtherTables));
+    qInfo("discovery round trips: %lld on the fixture, %lld with %d more tables",
+          static_cast<long long>(fixture.RoundTrips), static_cast<long long>(larger.RoundTrips),
+          furtherTables);
+    QCOMPARE(fixture.Links, DiscoverySchemaLinks(3).size());
+    QCOMPARE(larger.Links, fixture.Links + furtherTables);
+    QCOMPARE(larger.RoundTrips, fixture.RoundTrips);
+    QVERIFY(fixture.RoundTrips <= qint64{2} * CatalogueQueries);
+}
+
+QTEST_GUILESS_MAIN(TestLinkDiscoveryServer)
+#include "tst_link_discovery_server.moc"

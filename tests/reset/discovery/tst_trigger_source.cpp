@@ -1,0 +1,137 @@
+#include "TriggerSource.h"
+#include "TriggerType.h"
+
+#include <QTest>
+
+using TAssignments = QList<TGeneratorAssignment>;
+Q_DECLARE_METATYPE(TAssignments)
+
+// Trigger bodies in the shapes that real schemas hold them, read as the
+// engine reads them.
+class TestTriggerSource : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsGeneratorUses_data();
+    void readsGeneratorUses();
+    void decodesBeforeInsert_data();
+    void decodesBeforeInsert();
+};
+
+void TestTriggerSource::readsGeneratorUses_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<TAssignments>("assignments");
+    QTest::addColumn<QStringList>("otherUses");
+    QTest::addColumn<QStringList>("onlyRead");
+    QTest::addColumn<bool>("executesStatement");
+
+    const auto one = [](const char *column, const char *generator) {
+        return TAssignments{{QString::fromUtf8(column), QString::fromUtf8(generator)}};
+    };
+    QTest::newRow("GEN_ID under IS NULL")
+        << "AS\nBEGIN\n  IF (NEW.ID IS NULL) THEN\n    NEW.ID = GEN_ID(GEN_CLIENTI_ID, 1);\nEND"
+        << one("ID", "GEN_CLIENTI_ID") << QStringList() << QStringList() << false;
+    QTest::newRow("lower case, NEXT VALUE FOR, IS NULL OR = 0")
+        << "as begin if (new.id is null or new.id = 0) then new.id = next value for seq_ordini; "
+           "end"
+        << one("ID", "SEQ_ORDINI") << QStringList() << QStringList() << false;
+    QTest::newRow("quoted names keep their case and doubled quotes")
+        << R"(AS BEGIN IF (NEW."Id" IS NULL) THEN NEW."Id" = GEN_ID("Gen ""Ordini""", 1); END)"
+        << one("Id", "Gen \"Ordini\"") << QStringList() << QStringList() << false;
+    QTest::newRow("spacing and comments between the words")
+        << "AS BEGIN\n  /* NEW.X = GEN_ID(G_COMMENTO, 1); */ -- NEW.X = GEN_ID(G_RIGA, 1);\n"
+           "  new . codice=gen_id ( g_righe , 1 ) ;\nEND"
+        << one("CODICE", "G_RIGHE") << QStringList() << QStringList() << false;
+    QTest::newRow("a generator named in a string is no use")
+        << "AS BEGIN NEW.NOTE = 'NEW.ID = GEN_ID(G_STRINGA, 1);'; NEW.ALTRO = q'{GEN_ID(G_Q, 1)}'; "
+           "NEW.ID = GEN_ID(G_VERO, 1); END"
+        << one("ID", "G_VERO") << QStringList() << QStringList() << false;
+    QTest::newRow("a dialect 1 string in double quotes")
+        << "AS BEGIN NEW.NOTE = \"GEN_ID(G_STRINGA, 1)\"; NEW.ID = GEN_ID(G_VERO, 1); END"
+        << one("ID", "G_VERO") << QStringList() << QStringList() << false;
+    QTest::newRow("several assignments, in blocks and branches")
+        << "AS BEGIN IF (NEW.ID IS NULL) THEN BEGIN NEW.ID = GEN_ID(G_ID, 1); END "
+           "NEW.PROTOCOLLO = NEXT VALUE FOR G_PROT; IF (NEW.ID < 0) THEN NEW.ID = GEN_ID(G_ID, 1); "
+           "ELSE NEW.ID = GEN_ID(G_ID, 1); END"
+        << TAssignments{{"ID", "G_ID"}, {"PROTOCOLLO", "G_PROT"}} << QStringList() << QStringList()
+        << false;
+    QTest::newRow("COALESCE of the column and the generator")
+        << "AS BEGIN NEW.ID = COALESCE(NEW.ID, GEN_ID(G_ID, 1)); END" << one("ID", "G_ID")
+        << QStringList() << QStringList() << false;
+    QTest::newRow("SELECT ... FROM RDB$DATABASE INTO :NEW.col")
+        << "AS BEGIN IF (NEW.ID IS NULL) THEN SELECT GEN_ID(G_ID, 1) FROM RDB$DATABASE INTO "
+           ":NEW.ID; END"
+        << one("ID", "G_ID") << QStringList() << QStringList() << false;
+    QTest::newRow("one generator in two columns")
+        << "AS BEGIN NEW.A = GEN_ID(G, 1); NEW.B = GEN_ID(G, 1); END"
+        << TAssignments{{"A", "G"}, {"B", "G"}} << QStringList() << QStringList() << false;
+    QTest::newRow("through a variable")
+        << "AS DECLARE VARIABLE V BIGINT; BEGIN V = GEN_ID(G_VAR, 1); NEW.ID = :V; END"
+        << TAssignments() << QStringList{"G_VAR"} << QStringList() << false;
+    QTest::newRow("in an expression, in a declaration, into another table")
+        << "AS DECLARE VARIABLE V BIGINT = NEXT VALUE FOR G_DICH; BEGIN "
+           "NEW.ID = GEN_ID(G_ESPR, 1) * 10 + 3; INSERT INTO LOG VALUES (GEN_ID(G_LOG, 1)); END"
+        << TAssignments() << QStringList{"G_DICH", "G_ESPR", "G_LOG"} << QStringList() << false;
+    QTest::newRow("a comparison with NEW.col is no assignment")
+        << "AS BEGIN IF (NEW.ID = GEN_ID(G_CONFRONTO, 1)) THEN EXIT; END" << TAssignments()
+        << QStringList{"G_CONFRONTO"} << QStringList() << false;
+    QTest::newRow("GEN_ID with step 0 only reads")
+        << "AS BEGIN NEW.ULTIMO = GEN_ID(G_LETTO, 0); NEW.ID = GEN_ID(G_ID, -1); NEW.COPIA = "
+           "GEN_ID(G_ID, 0); END"
+        << one("ID", "G_ID") << QStringList() << QStringList{"G_LETTO"} << false;
+    QTest::newRow("EXECUTE STATEMENT")
+        << "AS BEGIN EXECUTE STATEMENT 'SELECT GEN_ID(G_DINAMICO, 1) FROM RDB$DATABASE' INTO "
+           ":NEW.ID; END"
+        << TAssignments() << QStringList() << QStringList() << true;
+    QTest::newRow("an unfinished comment and string end the source")
+        << "AS BEGIN NEW.ID = GEN_ID(G_ID, 1); /* NEW.X = GEN_ID(G_X, 1); 'a" << one("ID", "G_ID")
+        << QStringList() << QStringList() << false;
+}
+
+void TestTriggerSource::readsGeneratorUses()
+{
+    QFETCH(QString, source);
+    QFETCH(TAssignments, assignments);
+    QFETCH(QStringList, otherUses);
+    QFETCH(QStringList, onlyRead);
+    QFETCH(bool, executesStatement);
+
+    const TTriggerReading reading = ReadTriggerSource(source);
+    QCOMPARE(reading.Assignments, assignments);
+    QCOMPARE(reading.OtherUses, otherUses);
+    QCOMPARE(reading.OnlyRead, onlyRead);
+    QCOMPARE(reading.ExecutesStatement, executesStatement);
+}
+
+void TestTriggerSource::decodesBeforeInsert_data()
+{
+    QTest::addColumn<qint64>("type");
+    QTest::addColumn<bool>("beforeInsert");
+
+    QTest::newRow("before insert") << qint64{1} << true;
+    QTest::newRow("after insert") << qint64{2} << false;
+    QTest::newRow("before update") << qint64{3} << false;
+    QTest::newRow("before delete") << qint64{5} << false;
+    QTest::newRow("before insert or update") << qint64{17} << true;
+    QTest::newRow("after insert or update") << qint64{18} << false;
+    QTest::newRow("before update or insert") << qint64{11} << true;
+    QTest::newRow("before update or delete") << qint64{27} << false;
+    QTest::newRow("before insert or update or delete") << qint64{113} << true;
+    QTest::newRow("before delete or update or insert")
+        << qint64{((1 << 5) | (2 << 3) | (3 << 1)) - 1} << true;
+    QTest::newRow("on connect") << qint64{8192} << false;
+    QTest::newRow("before any DDL") << qint64{0x7FFFFFFFFFFFDFFE} << false;
+}
+
+void TestTriggerSource::decodesBeforeInsert()
+{
+    QFETCH(qint64, type);
+    QFETCH(bool, beforeInsert);
+
+    QCOMPARE(FiresBeforeInsert(type), beforeInsert);
+}
+
+QTEST_APPLESS_MAIN(TestTriggerSource)
+#include "tst_trigger_source.moc"
