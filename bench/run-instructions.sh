@@ -41,5 +41,5 @@ for count in "${rows[@]}"; do
   reset=$(later_run_instructions reset TGeneratorReset::ResetAllGenerators "$count" "$database")
   floor=$(later_run_instructions floor RunFloor "$count" "$database")
   awk -v rows="$count" -v reset="$reset" -v floor="$floor" \
-    'BEGIN { printf "| %d | %d | %d | %.3f |\n", rows, reset, floor, reset / floor }'
+    'BEGIN { printf "| %s | %s | %s | %.3f |\n", rows, reset, floor, reset / floor }'
 done
