@@ -201,7 +201,7 @@ void TestWindowHandlers::runWithBadPathShowsError_data()
         << "I/O error during \"open\" operation for file \"%1\"\n-Error while trying to open "
            "file\n-No such file or directory.";
     QTest::newRow("no database") << "Button3"
-                                 << "testo.fdb" << QByteArray(64 * 1024, 'x')
+                                 << "testo.fdb" << QByteArray(qsizetype{64} * 1024, 'x')
                                  << "file %1 is not a valid database.";
 }
 
