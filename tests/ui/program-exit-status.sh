@@ -103,7 +103,9 @@ client-missing)
     echo "SKIP: hiding the client needs root and unshare"
     exit 77
   fi
-  client=$(ldconfig -p | awk '$1 == "libfbclient.so.2" { print $NF; exit }')
+  # awk reads the whole list: leaving early would end ldconfig by SIGPIPE,
+  # which pipefail and set -e turn into a silent failure of the script.
+  client=$(ldconfig -p | awk '$1 == "libfbclient.so.2" && !found { print $NF; found = 1 }')
   [ -n "$client" ] || fail "the system has no libfbclient.so.2 to hide"
   : >"$work/empty"
   # shellcheck disable=SC2016 # the inner shell expands them
