@@ -113,7 +113,7 @@ void TestCliLinks::initTestCase()
 
 QString TestCliLinks::NewDatabase()
 {
-    const QString path = Dir.filePath(QStringLiteral("links%1.fdb").arg(++Databases));
+    QString path = Dir.filePath(QStringLiteral("links%1.fdb").arg(++Databases));
     CreateFixtureDatabase(path, DiscoverySchema(3));
     return path;
 }
