@@ -46,10 +46,8 @@ QString HoldMessage(const TDiscoveredLink &discovered, TLinkHold hold, unsigned 
 TLinkHold HoldOf(const TDiscoveredLink &discovered, const QSet<QString> &undeterminedGenerators)
 {
     const std::optional<qint64> increment = discovered.Facts.Increment;
-    if (increment == 0)
-        return TLinkHold::ZeroIncrement;
-    if (increment && *increment < 0)
-        return TLinkHold::NegativeIncrement;
+    if (increment && *increment <= 0)
+        return *increment == 0 ? TLinkHold::ZeroIncrement : TLinkHold::NegativeIncrement;
     if (undeterminedGenerators.contains(discovered.Link.GeneratorName))
         return TLinkHold::UndeterminedUse;
     if (discovered.Link.Source == TLinkSource::IdentityColumn)

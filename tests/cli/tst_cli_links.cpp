@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <numeric>
+
 // links, check --all and reset --all on the fixture schema of a few dozen
 // tables, with the application's own inserts before and after.
 class TestCliLinks : public QObject
@@ -51,10 +54,11 @@ QJsonArray TargetsOf(const TCliRun &run)
 
 QJsonObject TargetOf(const TCliRun &run, const QString &table)
 {
-    for (const QJsonValue target : TargetsOf(run))
-        if (target[QLatin1String("table")].toString() == table)
-            return target.toObject();
-    return {};
+    const QJsonArray targets = TargetsOf(run);
+    const auto found = std::find_if(targets.begin(), targets.end(), [&](const QJsonValue &target) {
+        return target[QLatin1String("table")].toString() == table;
+    });
+    return found == targets.end() ? QJsonObject() : found->toObject();
 }
 
 // How the application inserts a row into each table whose links a reset
@@ -96,12 +100,16 @@ QString Inserts(const QStringList &inserts, int rowsEach)
 // The generators back at 0, as a restore of old data leaves them.
 QString GeneratorsBack(const TCliRun &links)
 {
-    QString script;
-    for (const QJsonValue target : TargetsOf(links))
-        if (target[QLatin1String("held")].isNull())
-            script += QStringLiteral("set generator %1 to 0;\n")
-                          .arg(Quoted(target[QLatin1String("generator")].toString()));
-    return script + QStringLiteral("commit;\n");
+    const QJsonArray targets = TargetsOf(links);
+    return std::accumulate(
+               targets.begin(), targets.end(), QString(),
+               [](const QString &script, const QJsonValue &target) {
+                   if (!target[QLatin1String("held")].isNull())
+                       return script;
+                   return script + QStringLiteral("set generator %1 to 0;\n")
+                                       .arg(Quoted(target[QLatin1String("generator")].toString()));
+               }) +
+           QStringLiteral("commit;\n");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <thread>
 
 // How a reset of clinica is to end beside another connection's change.
@@ -91,9 +92,11 @@ void ResetTarget(TGeneratorReset &reset, const QString &name, int index)
         const auto [found, report] = reset.ResetFoundLinks(name, TAheadGenerator::Lower);
         if (found.Links.size() != GeneratorTargetCount)
             throw TError(QStringLiteral("%1 links found").arg(found.Links.size()));
-        for (const TTargetOutcome &outcome : report.Outcomes)
-            if (!outcome.Error.isEmpty())
-                throw TError(outcome.Error);
+        const auto failed =
+            std::find_if(report.Outcomes.begin(), report.Outcomes.end(),
+                         [](const TTargetOutcome &outcome) { return !outcome.Error.isEmpty(); });
+        if (failed != report.Outcomes.end())
+            throw TError(failed->Error);
     } else {
         reset.ResetGenerator(name, GeneratorTargets[index].Link);
     }
