@@ -2,6 +2,8 @@
 #include "DatabaseFacts.h"
 #include "DiscoveredLinkReset.h"
 #include "DiscoveryFixture.h"
+#include "IdentityRestart.h"
+#include "OtherWriter.h"
 #include "ResetTestSupport.h"
 #include "Statement.h"
 #include "TestServer.h"
@@ -9,6 +11,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 Q_DECLARE_METATYPE(TTestServer *)
 Q_DECLARE_METATYPE(TKeyRead)
@@ -27,7 +32,10 @@ private slots:
     void readsFromTheGeneratorWhereAnIndexAllows();
     void restartedIdentityTakesTheNextKey_data();
     void restartedIdentityTakesTheNextKey();
+    void identityOfATableInUseIsLeftAlone_data();
     void identityOfATableInUseIsLeftAlone();
+    void insertDuringTheRestartWaitsForIt_data();
+    void insertDuringTheRestartWaitsForIt();
 
 private:
     TTestServer Fb3{QStringLiteral("fb3"), "SETGEN_SERVER_DIR"};
@@ -213,32 +221,85 @@ void TestDiscoveredLinkResetServer::restartedIdentityTakesTheNextKey()
              qint64{301});
 }
 
+void TestDiscoveredLinkResetServer::identityOfATableInUseIsLeftAlone_data()
+{
+    insertDuringTheRestartWaitsForIt_data();
+}
+
 // Another connection's open transaction has inserted into the table: the
-// identity is not restarted under it, and the user learns why.
+// identity is not restarted under it, and the user learns why. On Firebird 3
+// too the table is reserved, not only read with a wait for pending rows.
 void TestDiscoveredLinkResetServer::identityOfATableInUseIsLeftAlone()
 {
-    const QString name = Fb4.NewDatabase(DiscoverySchema(4));
-    TDiscoveredLink link;
-    {
-        const TAttachment attachment(name);
-        link = DiscoveredLink(attachment, QStringLiteral("PAZIENTI"));
-        Execute(attachment, QStringLiteral("insert into PAZIENTI (ID) values (50)"));
-    }
-    const TAttachment other(name);
-    const TTransaction pending(other, TTransactionKind::ReadWrite);
-    ExecuteStatement(other, pending, QStringLiteral("insert into PAZIENTI (NOME) values ('y')"));
+    QFETCH(TTestServer *, server);
+    QFETCH(int, firebirdVersion);
+
+    const QString name = server->NewDatabase(DiscoverySchema(firebirdVersion));
+    const TAttachment attachment(name);
+    const TDiscoveredLink link = DiscoveredLink(attachment, QStringLiteral("PAZIENTI"));
+    Execute(attachment, QStringLiteral("insert into PAZIENTI (ID) values (50)"));
+    TOtherWriter application(name);
+    application.Execute(QStringLiteral("insert into PAZIENTI (NOME) values ('y')"));
+    const QString generatorValue =
+        QStringLiteral("select gen_id(\"%1\", 0) from rdb$database").arg(link.Link.GeneratorName);
+    const qint64 before = SelectInteger(attachment, generatorValue);
 
     TLinkReading reading;
     TTargetOutcome outcome;
     const QString error = Reset(name, link, reading, outcome);
-    QVERIFY2(error.startsWith(QStringLiteral("Altre connessioni stanno scrivendo nella tabella "
-                                             "PAZIENTI")),
+    QVERIFY2(error.startsWith(QStringLiteral("Altre connessioni ")) &&
+                 error.contains(QStringLiteral("la tabella PAZIENTI")),
              qPrintable(error));
     QVERIFY(!outcome.After);
+    QCOMPARE(SelectInteger(attachment, generatorValue), before);
+}
+
+void TestDiscoveredLinkResetServer::insertDuringTheRestartWaitsForIt_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+    QTest::addColumn<int>("firebirdVersion");
+
+    QTest::newRow("fb3") << &Fb3 << 3;
+    QTest::newRow("fb4") << &Fb4 << 4;
+}
+
+// The application inserts while the identity is being restarted: its insert
+// waits for the reserved table and draws its key only after the restart, so
+// the key follows the largest instead of repeating one.
+void TestDiscoveredLinkResetServer::insertDuringTheRestartWaitsForIt()
+{
+    QFETCH(TTestServer *, server);
+    QFETCH(int, firebirdVersion);
+
+    const QString name = server->NewDatabase(DiscoverySchema(firebirdVersion));
     const TAttachment attachment(name);
-    QCOMPARE(SelectInteger(attachment, QStringLiteral("select gen_id(\"%1\", 0) from rdb$database")
-                                           .arg(link.Link.GeneratorName)),
-             qint64{1});
+    const TDiscoveredLink link = DiscoveredLink(attachment, QStringLiteral("PAZIENTI"));
+    Execute(attachment, QStringLiteral("insert into PAZIENTI (ID) values (300)"));
+    const QString generatorValue =
+        QStringLiteral("select gen_id(\"%1\", 0) from rdb$database").arg(link.Link.GeneratorName);
+    const qint64 before = SelectInteger(attachment, generatorValue);
+
+    std::unique_ptr<TTransaction> reserved = ReservingTransaction(attachment, link.Link);
+    QString insertError;
+    std::thread application([&] {
+        insertError = ErrorOf([&] {
+            TOtherWriter writer(name);
+            writer.Execute(QStringLiteral("insert into PAZIENTI (NOME) values ('y')"));
+            writer.Commit();
+        });
+    });
+    // Long enough for the insert to reach the table and wait.
+    QThread::msleep(1000);
+    const QString restartError =
+        ErrorOf([&] { RestartIdentity(attachment, *reserved, link.Link, before, 300, 1); });
+    // Ends the transaction should the restart have failed before its commit.
+    reserved.reset();
+    application.join();
+
+    QCOMPARE(restartError, QString());
+    QCOMPARE(insertError, QString());
+    QCOMPARE(SelectInteger(attachment, QStringLiteral("select max(ID) from PAZIENTI")),
+             qint64{301});
 }
 
 QTEST_GUILESS_MAIN(TestDiscoveredLinkResetServer)
