@@ -3,7 +3,7 @@
 # embedded engine. The generated databases are cached outside the repository,
 # in $SETGEN_BENCH_CACHE; 1,000,000 rows per table take minutes to build.
 #
-#   bench/run-bench.sh [ROWS...]     default: 1000 100000
+#   bench/run-bench.sh [ROWS...]     default: 1000 200000
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,7 @@ build=${SETGEN_BENCH_BUILD:-build-bench}
 cache=${SETGEN_BENCH_CACHE:-/var/tmp/setgenerator-bench}
 runs=${SETGEN_BENCH_RUNS:-15}
 rows=("$@")
-[ ${#rows[@]} -gt 0 ] || rows=(1000 100000)
+[ ${#rows[@]} -gt 0 ] || rows=(1000 200000)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target setgenerator_bench >/dev/null

@@ -18,8 +18,11 @@ namespace
 QString Description()
 {
     return QStringLiteral(
-        "Controlla o reimposta i generatori delle sette tabelle di un database della clinica.\n"
+        "Controlla o reimposta i generatori delle sette tabelle di un database della clinica,\n"
+        "o, con --all, di ogni collegamento tra generatore e colonna che il catalogo mostra.\n"
         "\n"
+        "  links  elenca i collegamenti che il catalogo mostra, e quelli che non si possono\n"
+        "         stabilire, con il motivo\n"
         "  check  mostra per ogni tabella il valore del generatore, il suo incremento e la chiave\n"
         "         più alta della tabella, senza modificare nulla\n"
         "  reset  imposta ogni generatore alla chiave più alta della sua tabella, come \"Avvia\n"
@@ -65,6 +68,14 @@ struct TOptions {
                                             "maiuscole e minuscole. Ripetuta, reimposta le "
                                             "tabelle nell'ordine dato."),
                              QStringLiteral("NOME")};
+    QCommandLineOption All{QStringLiteral("all"),
+                           QStringLiteral("Con check e reset: lavora sui collegamenti che il "
+                                          "catalogo mostra (come links) invece che sulle sette "
+                                          "tabelle. reset non abbassa un generatore avanti.")};
+    QCommandLineOption Lower{QStringLiteral("lower"),
+                             QStringLiteral("Solo con reset --all: abbassa alla chiave più alta "
+                                            "un generatore avanti che alimenta una sola tabella, "
+                                            "dove è sicuro.")};
     QCommandLineOption User{QStringLiteral("user"),
                             QStringLiteral("Accede ai database come utente NOME, con la password "
                                            "di --password-file o di ISC_PASSWORD."),
@@ -105,9 +116,11 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(Description());
     parser.addOptions({options.Help, options.Version, options.Json, options.Jobs, options.From,
-                       options.Table, options.User, options.PasswordFile});
-    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("check oppure reset."),
-                                 QStringLiteral("check|reset"));
+                       options.Table, options.All, options.Lower, options.User,
+                       options.PasswordFile});
+    parser.addPositionalArgument(QStringLiteral("comando"),
+                                 QStringLiteral("links, check oppure reset."),
+                                 QStringLiteral("links|check|reset"));
     parser.addPositionalArgument(QStringLiteral("database"),
                                  QStringLiteral("I database su cui lavorare."),
                                  QStringLiteral("DATABASE..."));
@@ -124,15 +137,17 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
     TCommandLine commandLine;
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return UsageError(QStringLiteral("Manca il comando: check oppure reset."));
+        return UsageError(QStringLiteral("Manca il comando: links, check oppure reset."));
     const QString command = positional.takeFirst();
-    if (command == QLatin1String("check"))
+    if (command == QLatin1String("links"))
+        commandLine.Command = TCommand::Links;
+    else if (command == QLatin1String("check"))
         commandLine.Command = TCommand::Check;
     else if (command == QLatin1String("reset"))
         commandLine.Command = TCommand::Reset;
     else
         return UsageError(
-            QStringLiteral("Comando sconosciuto \"%1\": i comandi sono check e reset.")
+            QStringLiteral("Comando sconosciuto \"%1\": i comandi sono links, check e reset.")
                 .arg(command));
 
     commandLine.Json = parser.isSet(options.Json);
@@ -145,6 +160,16 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
 
     if (parser.isSet(options.Table) && commandLine.Command != TCommand::Reset)
         return UsageError(QStringLiteral("--table si usa solo con reset."));
+    commandLine.AllLinks = parser.isSet(options.All);
+    if (commandLine.AllLinks && commandLine.Command == TCommand::Links)
+        return UsageError(QStringLiteral("--all si usa solo con check e reset."));
+    if (commandLine.AllLinks && parser.isSet(options.Table))
+        return UsageError(QStringLiteral("--all e --table si escludono a vicenda."));
+    if (parser.isSet(options.Lower) &&
+        !(commandLine.AllLinks && commandLine.Command == TCommand::Reset))
+        return UsageError(QStringLiteral("--lower si usa solo con reset --all."));
+    if (parser.isSet(options.Lower))
+        commandLine.Ahead = TAheadGenerator::Lower;
 
     commandLine.Databases = positional;
     try {

@@ -3,6 +3,7 @@
 #include "Attachment.h"
 #include "DatabaseReport.h"
 #include "GeneratorTargets.h"
+#include "TargetReset.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +19,9 @@ struct TCommandLine {
     // The targets a reset resets, in this order: those that --table names,
     // else all seven.
     QList<TGeneratorTarget> Targets;
+    // Check or reset the links the catalogue shows instead of the seven.
+    bool AllLinks = false;
+    TAheadGenerator Ahead = TAheadGenerator::Keep; // for AllLinks
     TLogin Login;
     QStringList Databases;
     // A signal came while the lists of --from were read: no database is to

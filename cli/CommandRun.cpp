@@ -21,8 +21,21 @@ namespace
 
 TTaskMaker TaskMaker(const TCommandLine &commandLine)
 {
-    if (commandLine.Command == TCommand::Check)
-        return [&login = commandLine.Login] { return std::make_unique<TCheckTask>(login); };
+    const TLogin &login = commandLine.Login;
+    switch (commandLine.Command) {
+    case TCommand::Links:
+        return [&login] { return std::make_unique<TLinksTask>(login); };
+    case TCommand::Check:
+        return [&login, all = commandLine.AllLinks] {
+            return std::make_unique<TCheckTask>(login, all);
+        };
+    case TCommand::Reset:
+        break;
+    }
+    if (commandLine.AllLinks)
+        return [&login, ahead = commandLine.Ahead] {
+            return std::make_unique<TResetTask>(ahead, login);
+        };
     return [&targets = commandLine.Targets, &login = commandLine.Login] {
         return std::make_unique<TResetTask>(targets, login);
     };

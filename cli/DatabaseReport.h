@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GeneratorCheck.h"
+#include "LinkPlan.h"
 
 #include <QList>
 #include <QString>
@@ -8,7 +9,7 @@
 #include <algorithm>
 #include <optional>
 
-enum class TCommand { Check, Reset };
+enum class TCommand { Links, Check, Reset };
 
 // One target of one database; a value not known is empty. For a check,
 // State holds what was found. For a reset, State.Value is the generator's
@@ -21,12 +22,38 @@ struct TTargetReport {
     std::optional<qint64> After;
     // The generator may or may not have been moved (TTargetOutcome).
     bool OutcomeUnknown = false;
+    // A generator above its table left there (TTargetOutcome).
+    bool LeftAhead = false;
+    // Set for a link the catalogue showed: what a reset may do with it.
+    std::optional<TPlannedLink> Plan;
+    // Values left before the key column's type overflows, where known.
+    std::optional<qint64> Headroom;
+
+    static TTargetReport Of(const QString &caption, const TGeneratorState &state)
+    {
+        TTargetReport report;
+        report.Caption = caption;
+        report.State = state;
+        return report;
+    }
 };
 
 struct TDatabaseReport {
+    // A database that has only its error to report.
+    static TDatabaseReport Failed(const QString &database, const QString &error)
+    {
+        TDatabaseReport report;
+        report.Database = database;
+        report.Error = error;
+        return report;
+    }
+
     QString Database;
     QString Error; // the first failure, or empty when the database was checked or reset in full
     QList<TTargetReport> Targets;
+    // The links were those the catalogue showed, and these it could not pin down.
+    bool Discovered = false;
+    QList<TUndeterminedLink> Undetermined;
 
     // A reset ended on a target whose outcome is unknown; Error tells of it.
     bool OutcomeUnknown() const

@@ -125,7 +125,7 @@ TDatabaseReport TDatabaseRunner::RunTask(const QString &databaseName)
     } catch (const std::exception &error) {
         // Nothing may leave a thread of its own; the database's report
         // carries it instead.
-        return {databaseName, QString::fromStdString(error.what()), {}};
+        return TDatabaseReport::Failed(databaseName, QString::fromStdString(error.what()));
     }
 }
 
@@ -140,9 +140,9 @@ std::vector<TDatabaseReport> TDatabaseRunner::TakeReady(const QStringList &datab
             ready.push_back(std::move(*Reports[delivered]));
             Reports[delivered].reset();
         } else if (givenUp) {
-            ready.push_back({databases[delivered],
-                             QStringLiteral("Interrotto prima che il database rispondesse."),
-                             {}});
+            ready.push_back(TDatabaseReport::Failed(
+                databases[delivered],
+                QStringLiteral("Interrotto prima che il database rispondesse.")));
             TasksLeftRunning = true;
         } else {
             break;

@@ -16,7 +16,8 @@ QString FirstTargetError(const QList<TTargetReport> &targets)
                      [](const TTargetReport &target) { return !target.State.Error.isEmpty(); });
     if (failed == targets.end())
         return {};
-    return failed->Caption + QStringLiteral(": ") + failed->State.Error;
+    const QString name = failed->Caption.isEmpty() ? failed->State.Link.TableName : failed->Caption;
+    return name + QStringLiteral(": ") + failed->State.Error;
 }
 
 // A target keeps the increment and the key's kind read before the run; its
@@ -30,25 +31,60 @@ TTargetReport ResetTargetReport(const QString &caption, const TGeneratorState &f
     state.Increment = found.Increment;
     state.IdentityKey = found.IdentityKey;
     if (!outcome)
-        return {caption, state, std::nullopt};
+        return TTargetReport::Of(caption, state);
     state.Value = outcome->Before;
     state.Maximum = outcome->Maximum;
     state.EmptyTable = outcome->EmptyTable;
     state.Error = outcome->Error;
-    return {caption, state, outcome->After, outcome->OutcomeUnknown};
+    TTargetReport report = TTargetReport::Of(caption, state);
+    report.After = outcome->After;
+    report.OutcomeUnknown = outcome->OutcomeUnknown;
+    report.LeftAhead = outcome->LeftAhead;
+    return report;
+}
+
+TDatabaseReport FoundLinksReport(const QString &databaseName, const TFoundLinks &found)
+{
+    TDatabaseReport report = TDatabaseReport::Failed(databaseName, {});
+    report.Discovered = true;
+    report.Undetermined = found.Undetermined;
+    for (const TPlannedLink &planned : found.Links) {
+        TTargetReport target;
+        target.State.Link = planned.Discovered.Link;
+        target.State.Increment = planned.Discovered.Facts.Increment;
+        target.Plan = planned;
+        report.Targets << target;
+    }
+    return report;
 }
 
 } // namespace
 
+TDatabaseReport TLinksTask::Run(const QString &databaseName)
+{
+    try {
+        return FoundLinksReport(databaseName, Check.FindLinks(databaseName));
+    } catch (const TError &error) {
+        return TDatabaseReport::Failed(databaseName, error.Message());
+    }
+}
+
 TDatabaseReport TCheckTask::Run(const QString &databaseName)
 {
-    TDatabaseReport report{databaseName, {}, {}};
+    TDatabaseReport report = TDatabaseReport::Failed(databaseName, {});
     try {
+        if (AllLinks) {
+            const auto [found, states] = Check.CheckFoundLinks(databaseName);
+            report = FoundLinksReport(databaseName, found);
+            for (qsizetype position = 0; position < states.size(); ++position)
+                report.Targets[position].State = states[position];
+            report.Error = FirstTargetError(report.Targets);
+            return report;
+        }
         const QList<TGeneratorTarget> targets = AllTargets();
         const QList<TGeneratorState> states = Check.CheckGenerators(databaseName, LinksOf(targets));
         for (qsizetype position = 0; position < states.size(); ++position)
-            report.Targets << TTargetReport{targets[position].Caption, states[position],
-                                            std::nullopt};
+            report.Targets << TTargetReport::Of(targets[position].Caption, states[position]);
         report.Error = FirstTargetError(report.Targets);
     } catch (const TError &error) {
         report.Error = error.Message();
@@ -58,8 +94,22 @@ TDatabaseReport TCheckTask::Run(const QString &databaseName)
 
 TDatabaseReport TResetTask::Run(const QString &databaseName)
 {
-    TDatabaseReport report{databaseName, {}, {}};
+    TDatabaseReport report = TDatabaseReport::Failed(databaseName, {});
     try {
+        if (Ahead) {
+            const auto [found, reset] = GeneratorReset.ResetFoundLinks(databaseName, *Ahead);
+            report = FoundLinksReport(databaseName, found);
+            for (qsizetype position = 0; position < report.Targets.size(); ++position) {
+                TTargetReport &target = report.Targets[position];
+                const std::optional<TPlannedLink> plan = target.Plan;
+                target = ResetTargetReport(
+                    {}, reset.Found[position],
+                    position < reset.Outcomes.size() ? &reset.Outcomes[position] : nullptr);
+                target.Plan = plan;
+            }
+            report.Error = FirstTargetError(report.Targets);
+            return report;
+        }
         const TResetReport reset =
             GeneratorReset.ResetOnOneAttachment(databaseName, LinksOf(Targets));
         for (qsizetype position = 0; position < reset.Found.size(); ++position)

@@ -66,8 +66,31 @@ QString Status(const TGeneratorState &state)
     return String(QStringLiteral("ahead"));
 }
 
+QString LinkStatus(const TTargetReport &report)
+{
+    return report.Plan && report.Plan->Fault() ? String(QStringLiteral("fault"))
+                                               : Status(report.State);
+}
+
+QString Source(const TGeneratorLink &link)
+{
+    switch (link.Source) {
+    case TLinkSource::IdentityColumn:
+        return String(QStringLiteral("identity"));
+    case TLinkSource::Trigger:
+        return String(QStringLiteral("trigger"));
+    case TLinkSource::ClinicSchema:
+        break;
+    }
+    return String(QStringLiteral("clinic_schema"));
+}
+
 QString Outcome(const TTargetReport &report)
 {
+    if (report.Plan && report.Plan->Hold != TLinkHold::None)
+        return QStringLiteral("held");
+    if (report.LeftAhead)
+        return QStringLiteral("left_ahead");
     if (report.After)
         return QStringLiteral("reset");
     if (report.OutcomeUnknown)
@@ -97,19 +120,67 @@ QString TargetObject(TCommand command, const TTargetReport &report)
                            NullableString(report.OutcomeUnknown ? QString() : state.Error));
 }
 
+// A link the catalogue showed: the fields of every command, then each
+// command's own.
+QString FoundLinkObject(TCommand command, const TTargetReport &report)
+{
+    const TGeneratorState &state = report.State;
+    const TGeneratorLink &link = state.Link;
+    QString json =
+        QStringLiteral("{\"table\": %1, \"column\": %2, \"generator\": %3, "
+                       "\"source\": %4, \"trigger\": %5, \"increment\": %6, "
+                       "\"headroom\": %7, \"held\": %8, ")
+            .arg(String(link.TableName), String(link.KeyColumn), String(link.GeneratorName),
+                 Source(link), NullableString(link.TriggerName), Number(state.Increment),
+                 Number(report.Headroom), NullableString(report.Plan->HoldMessage));
+    if (command == TCommand::Links)
+        return json + QStringLiteral("\"error\": null}");
+    json += QStringLiteral("\"maximum\": %1, \"empty_table\": %2, ")
+                .arg(Number(state.EmptyTable ? std::nullopt : state.Maximum),
+                     Boolean(state.EmptyTable));
+    if (command == TCommand::Check)
+        return json +
+               QStringLiteral("\"value\": %1, \"status\": %2, \"error\": %3}")
+                   .arg(Number(state.Value), LinkStatus(report), NullableString(state.Error));
+    return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, \"error\": %4}")
+                      .arg(Number(state.Value), Number(report.After), String(Outcome(report)),
+                           NullableString(report.OutcomeUnknown ? QString() : state.Error));
+}
+
+QString UndeterminedObject(const TUndeterminedLink &undetermined)
+{
+    return QStringLiteral("{\"table\": %1, \"generator\": %2, \"trigger\": %3, "
+                          "\"status\": \"undetermined\", \"reason\": %4}")
+        .arg(NullableString(undetermined.TableName), NullableString(undetermined.GeneratorName),
+             NullableString(undetermined.TriggerName), String(undetermined.Reason));
+}
+
+QString Array(const QStringList &items)
+{
+    return items.isEmpty()
+               ? QString()
+               : QLatin1Char('\n') + items.join(QStringLiteral(",\n")) + QStringLiteral("\n  ");
+}
+
 } // namespace
 
 void TJsonReport::Add(const TDatabaseReport &report)
 {
     QStringList targets;
     for (const TTargetReport &target : report.Targets)
-        targets << QStringLiteral("    ") + TargetObject(Command, target);
-    WriteOut(QStringLiteral("%1  {\"database\": %2, \"error\": %3, \"targets\": [%4]}")
+        targets << QStringLiteral("    ") + (report.Discovered ? FoundLinkObject(Command, target)
+                                                               : TargetObject(Command, target));
+    QString undetermined;
+    if (report.Discovered) {
+        QStringList items;
+        for (const TUndeterminedLink &link : report.Undetermined)
+            items << QStringLiteral("    ") + UndeterminedObject(link);
+        undetermined = QStringLiteral(", \"undetermined\": [%1]").arg(Array(items));
+    }
+    WriteOut(QStringLiteral("%1  {\"database\": %2, \"error\": %3, \"targets\": [%4]%5}")
                  .arg(First ? QStringLiteral("{\"databases\": [\n") : QStringLiteral(",\n"),
-                      String(report.Database), NullableString(report.Error),
-                      targets.isEmpty() ? QString()
-                                        : QLatin1Char('\n') + targets.join(QStringLiteral(",\n")) +
-                                              QStringLiteral("\n  ")));
+                      String(report.Database), NullableString(report.Error), Array(targets),
+                      undetermined));
     First = false;
 }
 

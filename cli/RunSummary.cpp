@@ -36,6 +36,11 @@ int TRunSummary::ExitStatus() const
 
 QString TRunSummary::Line() const
 {
+    if (Command == TCommand::Links)
+        return QStringLiteral("%1 database: %2 letti, %3 non letti.\n")
+            .arg(Databases)
+            .arg(Databases - Failed)
+            .arg(Failed);
     if (Command == TCommand::Reset)
         return QStringLiteral("%1 database: %2 reimpostati, %3 non reimpostati%4.\n")
             .arg(Databases)

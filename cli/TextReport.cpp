@@ -42,6 +42,25 @@ QString StatusText(const TGeneratorState &state)
     return QStringLiteral("avanti");
 }
 
+QString SourceText(const TGeneratorLink &link)
+{
+    switch (link.Source) {
+    case TLinkSource::IdentityColumn:
+        return QStringLiteral("identity");
+    case TLinkSource::Trigger:
+        return QStringLiteral("trigger %1").arg(link.TriggerName);
+    case TLinkSource::ClinicSchema:
+        break;
+    }
+    return QStringLiteral("schema clinica");
+}
+
+QString LinkStatusText(const TTargetReport &target)
+{
+    return target.Plan && target.Plan->Fault() ? QStringLiteral("guasto")
+                                               : StatusText(target.State);
+}
+
 QString Table(const QList<TColumn> &columns, const QList<QStringList> &rows)
 {
     QStringList headings;
@@ -97,6 +116,10 @@ QString CheckTable(const TDatabaseReport &report)
 
 QString ResetOutcome(const TTargetReport &target)
 {
+    if (target.Plan && target.Plan->Hold != TLinkHold::None)
+        return QStringLiteral("non modificato");
+    if (target.LeftAhead)
+        return QStringLiteral("lasciato avanti");
     if (target.After)
         return QStringLiteral("reimpostato");
     if (target.OutcomeUnknown)
@@ -123,6 +146,67 @@ QString ResetTable(const TDatabaseReport &report)
                   {QStringLiteral("Dopo"), true},
                   {QStringLiteral("Esito"), false}},
                  rows);
+}
+
+// The columns of a discovered link's row that each command shows; the
+// headroom only where some link has one.
+QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
+{
+    QList<TColumn> columns{{QStringLiteral("Tabella"), false},
+                           {QStringLiteral("Colonna"), false},
+                           {QStringLiteral("Generatore"), false},
+                           {QStringLiteral("Origine"), false},
+                           {QStringLiteral("Incremento"), true}};
+    if (command == TCommand::Check)
+        columns << TColumn{QStringLiteral("Valore"), true}
+                << TColumn{QStringLiteral("Massimo"), true}
+                << TColumn{QStringLiteral("Stato"), false};
+    if (command == TCommand::Reset)
+        columns << TColumn{QStringLiteral("Massimo"), true}
+                << TColumn{QStringLiteral("Prima"), true} << TColumn{QStringLiteral("Dopo"), true}
+                << TColumn{QStringLiteral("Esito"), false};
+    const bool withHeadroom =
+        std::any_of(report.Targets.begin(), report.Targets.end(),
+                    [](const TTargetReport &target) { return target.Headroom.has_value(); });
+    if (withHeadroom)
+        columns << TColumn{QStringLiteral("Margine"), true};
+
+    QList<QStringList> rows;
+    for (const TTargetReport &target : report.Targets) {
+        const TGeneratorState &state = target.State;
+        const TGeneratorLink &link = state.Link;
+        QStringList row{link.TableName, link.KeyColumn, link.GeneratorName, SourceText(link),
+                        Number(state.Increment)};
+        if (command == TCommand::Check)
+            row << Number(state.Value) << MaximumText(state) << LinkStatusText(target);
+        if (command == TCommand::Reset)
+            row << MaximumText(state) << Number(state.Value) << Number(target.After)
+                << ResetOutcome(target);
+        if (withHeadroom)
+            row << Number(target.Headroom);
+        rows << row;
+    }
+    return Table(columns, rows);
+}
+
+QString FoundLinksNotes(const TDatabaseReport &report)
+{
+    QString text;
+    for (const TTargetReport &target : report.Targets)
+        if (target.Plan && target.Plan->Hold != TLinkHold::None)
+            text += QStringLiteral("Attenzione: %1\n").arg(target.Plan->HoldMessage);
+    for (const TUndeterminedLink &undetermined : report.Undetermined) {
+        QStringList where;
+        if (!undetermined.GeneratorName.isEmpty())
+            where << QStringLiteral("generatore %1").arg(undetermined.GeneratorName);
+        if (!undetermined.TableName.isEmpty())
+            where << QStringLiteral("tabella %1").arg(undetermined.TableName);
+        if (!undetermined.TriggerName.isEmpty())
+            where << QStringLiteral("trigger %1").arg(undetermined.TriggerName);
+        text += QStringLiteral("Non determinato: %1: %2\n")
+                    .arg(where.join(QStringLiteral(", ")), undetermined.Reason);
+    }
+    return text;
 }
 
 // What a reset cannot cure, and the inserts will still suffer from.
@@ -157,9 +241,15 @@ QString Warnings(const TDatabaseReport &report)
 QString TextOfReport(TCommand command, const TDatabaseReport &report)
 {
     QString text = QStringLiteral("Database: %1\n").arg(report.Database);
-    if (!report.Targets.isEmpty())
-        text += command == TCommand::Check ? CheckTable(report) : ResetTable(report);
-    text += Warnings(report);
+    if (report.Discovered) {
+        if (!report.Targets.isEmpty())
+            text += FoundLinksTable(command, report);
+        text += FoundLinksNotes(report);
+    } else {
+        if (!report.Targets.isEmpty())
+            text += command == TCommand::Check ? CheckTable(report) : ResetTable(report);
+        text += Warnings(report);
+    }
     if (!report.Error.isEmpty()) {
         // The client's lines after the first stay lined up under it.
         const QString prefix = report.OutcomeUnknown() ? QStringLiteral("Esito incerto: ")

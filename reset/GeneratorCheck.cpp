@@ -36,8 +36,11 @@ std::optional<TGeneratorStatus> TGeneratorState::Status() const
     return *Value == *Maximum ? TGeneratorStatus::Aligned : TGeneratorStatus::Ahead;
 }
 
-TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
-                                const TGeneratorLink &link)
+namespace
+{
+
+// The columns that read link's generator: its value and its increment.
+QString GeneratorColumns(const TAttachment &attachment, const TGeneratorLink &link)
 {
     const QString increment =
         HasFirebird3Catalogue(attachment.DatabaseVersion())
@@ -45,11 +48,51 @@ TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransactio
                              "where rdb$generator_name = %1)")
                   .arg(StringLiteral(CatalogueName(link, link.GeneratorName)))
             : QStringLiteral("null");
+    return QStringLiteral("gen_id(%1, 0), %2")
+        .arg(StatementName(link, link.GeneratorName, attachment.Dialect()), increment);
+}
+
+// Links read together in one statement: a statement of this many stays well
+// inside the length Firebird 3 takes.
+constexpr qsizetype GeneratorsPerStatement = 50;
+
+// The generators of links, a call to the server for each
+// GeneratorsPerStatement of them; empty where one cannot be read, as a
+// generator that does not exist, which then fails the whole statement.
+std::optional<QList<TGeneratorReading>> ReadGeneratorsTogether(const TAttachment &attachment,
+                                                               const TTransaction &transaction,
+                                                               const QList<TGeneratorLink> &links)
+{
+    QList<TGeneratorReading> readings;
+    try {
+        for (qsizetype first = 0; first < links.size(); first += GeneratorsPerStatement) {
+            const QList<TGeneratorLink> some = links.mid(first, GeneratorsPerStatement);
+            QStringList columns;
+            for (const TGeneratorLink &link : some)
+                columns << GeneratorColumns(attachment, link);
+            const QList<std::optional<qint64>> values =
+                SelectIntegers(attachment, transaction,
+                               QStringLiteral("select %1 from rdb$database")
+                                   .arg(columns.join(QStringLiteral(", "))),
+                               static_cast<int>(2 * some.size()));
+            for (qsizetype position = 0; position < some.size(); ++position)
+                readings << TGeneratorReading{values[2 * position].value_or(0),
+                                              values[2 * position + 1]};
+        }
+    } catch (const TError &) {
+        return std::nullopt;
+    }
+    return readings;
+}
+
+} // namespace
+
+TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
+                                const TGeneratorLink &link)
+{
     const QList<std::optional<qint64>> values = SelectIntegers(
         attachment, transaction,
-        QStringLiteral("select gen_id(%1, 0), %2 from rdb$database")
-            .arg(StatementName(link, link.GeneratorName, attachment.Dialect()), increment),
-        2);
+        QStringLiteral("select %1 from rdb$database").arg(GeneratorColumns(attachment, link)), 2);
     return {values[0].value_or(0), values[1]};
 }
 
@@ -63,12 +106,18 @@ QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
                                            const TDatabaseFacts &facts,
                                            const QList<TGeneratorLink> &links, TCheckDepth depth)
 {
+    // Over a server each call costs a round trip: read together, the
+    // generators cost one for many links instead of one each.
+    const std::optional<QList<TGeneratorReading>> together =
+        links.size() > 1 ? ReadGeneratorsTogether(attachment, transaction, links) : std::nullopt;
     QList<TGeneratorState> states;
     for (const TGeneratorLink &link : links) {
         TGeneratorState state;
         state.Link = link;
         ReadInto(state, [&] {
-            const TGeneratorReading generator = ReadGenerator(attachment, transaction, link);
+            const TGeneratorReading generator = together
+                                                    ? (*together)[states.size()]
+                                                    : ReadGenerator(attachment, transaction, link);
             state.Value = generator.Value;
             state.Increment = generator.Increment;
         });
@@ -91,23 +140,51 @@ TGeneratorCheck::TGeneratorCheck(TLogin login) : Login(std::move(login))
     FirebirdClient::Master();
 }
 
-QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
-                                                        const QList<TGeneratorLink> &links)
+template <typename TRead> auto TGeneratorCheck::Read(const QString &databaseName, const TRead &read)
 {
     RequireDatabaseName(databaseName);
     Attachment.Attach(databaseName, Login);
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     try {
         const TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
-        const TDatabaseFacts facts =
-            ReadDatabaseFacts(*Attachment, transaction, links,
-                              HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
-        QList<TGeneratorState> states = ReadGeneratorStates(*Attachment, transaction, facts, links,
-                                                            TCheckDepth::GeneratorsAndKeys);
+        auto result = read(transaction);
         AbortSwitch.ThrowIfAborted();
-        return states;
+        return result;
     } catch (const TError &) {
         AbortSwitch.ThrowIfAborted();
         throw;
     }
+}
+
+QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
+                                                        const QList<TGeneratorLink> &links)
+{
+    return Read(databaseName, [&](const TTransaction &transaction) {
+        const TDatabaseFacts facts =
+            ReadDatabaseFacts(*Attachment, transaction, links,
+                              HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
+        return ReadGeneratorStates(*Attachment, transaction, facts, links,
+                                   TCheckDepth::GeneratorsAndKeys);
+    });
+}
+
+TFoundLinks TGeneratorCheck::FindLinks(const QString &databaseName)
+{
+    return Read(databaseName, [&](const TTransaction &transaction) {
+        return ::FindLinks(*Attachment, transaction);
+    });
+}
+
+std::pair<TFoundLinks, QList<TGeneratorState>>
+TGeneratorCheck::CheckFoundLinks(const QString &databaseName)
+{
+    return Read(databaseName, [&](const TTransaction &transaction) {
+        TFoundLinks found = ::FindLinks(*Attachment, transaction);
+        const QList<TGeneratorLink> links = found.GeneratorLinks();
+        // A discovered identity column is a link of its own, no warning.
+        const TDatabaseFacts facts = ReadDatabaseFacts(*Attachment, transaction, links);
+        QList<TGeneratorState> states = ReadGeneratorStates(*Attachment, transaction, facts, links,
+                                                            TCheckDepth::GeneratorsAndKeys);
+        return std::pair(std::move(found), std::move(states));
+    });
 }

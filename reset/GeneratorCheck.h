@@ -2,11 +2,13 @@
 
 #include "AbortableAttachment.h"
 #include "GeneratorLink.h"
+#include "LinkPlan.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class TTransaction;
 struct TDatabaseFacts;
@@ -85,11 +87,20 @@ public:
     QList<TGeneratorState> CheckGenerators(const QString &databaseName,
                                            const QList<TGeneratorLink> &links);
 
+    // The links the database's catalogue shows, on an attachment of its own.
+    TFoundLinks FindLinks(const QString &databaseName);
+    // The links the catalogue shows, each read as CheckGenerators reads the
+    // links it is given, on one attachment and in one transaction.
+    std::pair<TFoundLinks, QList<TGeneratorState>> CheckFoundLinks(const QString &databaseName);
+
     // Callable from any thread: ends the call that is running, which then
     // raises "Controllo interrotto", as does every later call.
     void Abort() noexcept { AbortSwitch.Abort(); }
 
 private:
+    // Runs read on the database's attachment, in one read-only transaction.
+    template <typename TRead> auto Read(const QString &databaseName, const TRead &read);
+
     const TLogin Login;
     TAbortSwitch AbortSwitch{QStringLiteral("Controllo interrotto")};
     TAbortableAttachment Attachment{AbortSwitch};

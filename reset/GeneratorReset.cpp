@@ -59,47 +59,95 @@ void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath,
     }
 }
 
-TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
-                                                   const QList<TGeneratorLink> &links)
+template <typename TBefore>
+std::pair<TResetReport, TDatabaseFacts>
+TGeneratorReset::ReadBeforeReset(const QString &databaseName, const TBefore &before)
 {
     RequireDatabaseName(databaseName);
     IBDatabase1.Release();
     IBDatabase1.Attach(databaseName, Login);
-    const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
-    TResetReport report;
-    std::optional<TDatabaseFacts> facts;
     try {
         TTransaction transaction(*IBDatabase1, TTransactionKind::ReadOnly);
-        facts = ReadDatabaseFacts(*IBDatabase1, transaction, links,
-                                  HasFirebird3Catalogue((*IBDatabase1).DatabaseVersion()));
+        const QList<TGeneratorLink> links = before(transaction);
+        TDatabaseFacts facts =
+            ReadDatabaseFacts(*IBDatabase1, transaction, links,
+                              HasFirebird3Catalogue((*IBDatabase1).DatabaseVersion()));
+        TResetReport report;
         report.Found =
-            ReadGeneratorStates(*IBDatabase1, transaction, *facts, links, TCheckDepth::Generators);
+            ReadGeneratorStates(*IBDatabase1, transaction, facts, links, TCheckDepth::Generators);
         transaction.Commit();
+        return {report, facts};
     } catch (const TError &) {
+        IBDatabase1.Release();
         AbortSwitch.ThrowIfAborted();
         throw;
     }
+}
+
+bool TGeneratorReset::ResetLinkOfRun(const QString &databaseName,
+                                     const QList<TGeneratorLink> &links,
+                                     std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
+                                     TAheadGenerator ahead)
+{
+    try {
+        ResetTarget(*IBDatabase1, links, facts, outcome, ahead);
+    } catch (const TMoveInDoubt &doubt) {
+        // Read again as moved, the run goes on, on the new attachment.
+        SettleMoveInDoubt(databaseName, doubt, outcome);
+    } catch (const TError &error) {
+        try {
+            AbortSwitch.ThrowIfAborted();
+            outcome.Error = error.Message();
+        } catch (const TError &aborted) {
+            outcome.Error = aborted.Message();
+        }
+    }
+    return outcome.Error.isEmpty();
+}
+
+TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
+                                                   const QList<TGeneratorLink> &links)
+{
+    auto [report, read] =
+        ReadBeforeReset(databaseName, [&](const TTransaction &) { return links; });
+    const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
+    std::optional<TDatabaseFacts> facts = std::move(read);
     for (const TGeneratorLink &link : links) {
         TTargetOutcome outcome;
         outcome.Link = link;
-        try {
-            ResetTarget(*IBDatabase1, links, facts, outcome);
-        } catch (const TMoveInDoubt &doubt) {
-            // Read again as moved, the run goes on, on the new attachment.
-            SettleMoveInDoubt(databaseName, doubt, outcome);
-        } catch (const TError &error) {
-            try {
-                AbortSwitch.ThrowIfAborted();
-                outcome.Error = error.Message();
-            } catch (const TError &aborted) {
-                outcome.Error = aborted.Message();
-            }
-        }
+        const bool goOn =
+            ResetLinkOfRun(databaseName, links, facts, outcome, TAheadGenerator::Lower);
         report.Outcomes << outcome;
-        if (!outcome.Error.isEmpty())
+        if (!goOn)
             break;
     }
     return report;
+}
+
+std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QString &databaseName,
+                                                                      TAheadGenerator ahead)
+{
+    TFoundLinks found;
+    auto [report, read] = ReadBeforeReset(databaseName, [&](const TTransaction &transaction) {
+        found = FindLinks(*IBDatabase1, transaction);
+        return found.GeneratorLinks();
+    });
+    const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
+    std::optional<TDatabaseFacts> facts = std::move(read);
+    const QList<TGeneratorLink> links = found.GeneratorLinks();
+    for (const TPlannedLink &planned : found.Links) {
+        TTargetOutcome outcome;
+        outcome.Link = planned.Discovered.Link;
+        // An identity column's generator moves through the table's own DDL,
+        // which this run does not issue: RestartIdentity(...) belongs here.
+        const bool goOn = planned.Hold != TLinkHold::None ||
+                          ResetLinkOfRun(databaseName, links, facts, outcome,
+                                         planned.SharedGenerator ? TAheadGenerator::Keep : ahead);
+        report.Outcomes << outcome;
+        if (!goOn)
+            break;
+    }
+    return {found, report};
 }
 
 void TGeneratorReset::Attach(const QString &DatabasePath)

@@ -4,12 +4,14 @@
 #include "DatabaseFacts.h"
 #include "GeneratorCheck.h"
 #include "GeneratorMove.h"
+#include "LinkPlan.h"
 #include "TargetReset.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // What a reset on one attachment found and did.
 struct TResetReport {
@@ -44,6 +46,15 @@ public:
     TResetReport ResetOnOneAttachment(const QString &databaseName,
                                       const QList<TGeneratorLink> &links);
 
+    // Resets the links the database's catalogue shows, as
+    // ResetOnOneAttachment does, except those whose plan holds them, which
+    // get an outcome with nothing done. A generator above its table is
+    // lowered only where ahead asks for it and it feeds no other link: each
+    // link of a shared generator raises it to its own table's largest key, so
+    // that it ends at or above the largest of them all.
+    std::pair<TFoundLinks, TResetReport> ResetFoundLinks(const QString &databaseName,
+                                                         TAheadGenerator ahead);
+
     // Callable from any thread. Ends the reset that is running, even one
     // blocked on a server that does not answer: its link keeps its
     // generator, links already reset stay reset, and it raises
@@ -59,6 +70,16 @@ private:
     void ResetTargetOfRun(const QString &DatabasePath, const QList<TGeneratorLink> &RunLinks,
                           const TGeneratorLink &Link);
     void Attach(const QString &DatabasePath);
+    // Attaches and reads what the links' resets need, in a read-only
+    // transaction, after whatever before asks for there.
+    template <typename TBefore>
+    std::pair<TResetReport, TDatabaseFacts> ReadBeforeReset(const QString &databaseName,
+                                                            const TBefore &before);
+    // Resets one link of ResetOnOneAttachment's run, and says whether the
+    // run goes on.
+    bool ResetLinkOfRun(const QString &databaseName, const QList<TGeneratorLink> &links,
+                        std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
+                        TAheadGenerator ahead);
     // The call that moved outcome's generator failed (doubt): fills outcome
     // with what the generator, read again, tells of the move.
     void SettleMoveInDoubt(const QString &databaseName, const TMoveInDoubt &doubt,

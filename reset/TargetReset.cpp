@@ -147,7 +147,8 @@ void LowerToMaximum(const TAttachment &attachment, const TDatabaseFacts &facts,
 } // namespace
 
 void ResetTarget(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
-                 std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome)
+                 std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
+                 TAheadGenerator ahead)
 {
     const TGeneratorLink &link = outcome.Link;
     {
@@ -164,6 +165,11 @@ void ResetTarget(const TAttachment &attachment, const QList<TGeneratorLink> &run
         if (*outcome.Maximum >= generator.Value) {
             outcome.After =
                 RaiseGenerator(attachment, *transaction, link, generator.Value, *outcome.Maximum);
+            return;
+        }
+        if (ahead == TAheadGenerator::Keep) {
+            outcome.After = generator.Value;
+            outcome.LeftAhead = true;
             return;
         }
     }

@@ -31,6 +31,15 @@ struct TTargetOutcome {
     // read again: it may or may not have been moved. Error says so, and how
     // to find out; After is empty.
     bool OutcomeUnknown = false;
+    // The generator lay above the table's largest key and was left there, as
+    // asked: After is its value, unchanged.
+    bool LeftAhead = false;
+};
+
+// What becomes of a generator above its table's largest key.
+enum class TAheadGenerator {
+    Lower, // lowered to the largest key where that is safe
+    Keep,  // its numbers may be held back on purpose
 };
 
 // The steps that put the generator of outcome's link in line with its table,
@@ -43,7 +52,8 @@ struct TTargetOutcome {
 // the call that moves it fails, with outcome.Maximum the value it was to be
 // moved to.
 void ResetTarget(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
-                 std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome);
+                 std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
+                 TAheadGenerator ahead = TAheadGenerator::Lower);
 
 // The steps of a reset, for resets of other kinds.
 

@@ -8,8 +8,10 @@
 # platform that the caller's environment may name.
 start_private_xvfb() {
   local work=$1
-  # Xvfb writes the display number it chose to descriptor 3.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # Xvfb writes the display number it chose to descriptor 3. -noreset: it
+  # would otherwise start afresh whenever its last client leaves, and refuse
+  # a program that connects in that moment.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   # shellcheck disable=SC2034 # the caller stops it
   xvfb_pid=$!
   for _ in $(seq 100); do

@@ -1,5 +1,7 @@
 #include "BackgroundReset.h"
 
+#include "EngineWarmUp.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -9,10 +11,20 @@ TBackgroundReset::TBackgroundReset() = default;
 
 TBackgroundReset::~TBackgroundReset()
 {
-    if (!Thread)
+    if (Thread) {
+        Abort();
+        Thread->wait();
+    }
+    if (Preparation)
+        Preparation->wait();
+}
+
+void TBackgroundReset::Prepare()
+{
+    if (Preparation)
         return;
-    Abort();
-    Thread->wait();
+    Preparation.reset(QThread::create(WarmUpEmbeddedEngine));
+    Preparation->start();
 }
 
 void TBackgroundReset::Start(TWork work, TFinished finished)
@@ -41,7 +53,8 @@ void TBackgroundReset::Abort() noexcept
 
 bool TBackgroundReset::WaitForThread(std::chrono::milliseconds timeout)
 {
-    return !Thread || Thread->wait(QDeadlineTimer(timeout));
+    const QDeadlineTimer deadline(timeout);
+    return (!Thread || Thread->wait(deadline)) && (!Preparation || Preparation->wait(deadline));
 }
 
 void TBackgroundReset::ThreadFinished()

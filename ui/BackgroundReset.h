@@ -33,6 +33,10 @@ public:
 
     // From the start of a run until its finished call is made.
     bool IsRunning() const { return Thread != nullptr; }
+    // Brings the database engine up on a thread of its own, so that the
+    // first run does not pay for it (see WarmUpEmbeddedEngine). A run may
+    // start meanwhile; it then shares the engine's start with it.
+    void Prepare();
     // Starts work unless a run is going already.
     void Start(TWork work, TFinished finished);
     // Ends the run that is going (see TGeneratorReset::Abort); its finished
@@ -40,9 +44,9 @@ public:
     // generator the abort caught in its move is unknown. No later run
     // succeeds.
     void Abort() noexcept;
-    // Waits up to timeout for the thread of an aborted run to end. Returns
-    // false when it still runs: an attach that waits for a server's first
-    // answer ends only at the connect timeout.
+    // Waits up to timeout for the thread of an aborted run, and for the
+    // preparation, to end. Returns false when one still runs: an attach that
+    // waits for a server's first answer ends only at the connect timeout.
     bool WaitForThread(std::chrono::milliseconds timeout);
 
 private:
@@ -50,6 +54,7 @@ private:
 
     TGeneratorReset Reset;
     std::unique_ptr<QThread> Thread;
+    std::unique_ptr<QThread> Preparation;
     TFinished Finished;
     // Written by the run's thread, read once that thread has ended.
     std::exception_ptr Error;

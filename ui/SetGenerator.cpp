@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace
 {
@@ -139,6 +140,14 @@ void TForm1::ConnectHandler(QPushButton *button, void (TForm1::*handler)())
     connect(button, &QPushButton::clicked, this, [this, handler] {
         RunHandler(Dialogs, this, [this, handler] { (this->*handler)(); });
     });
+}
+
+// The database engine is brought up while the user names the file, once the
+// window is on screen: started earlier it would hold up the window's start.
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { Reset.Prepare(); });
 }
 
 // Closing always works, also while a reset runs: the reset is aborted, so

@@ -25,10 +25,12 @@ public:
     explicit TForm1(TDialogRunner &dialogs, QWidget *parent = nullptr);
 
     // Once the window is closed: waits up to timeout for the reset that the
-    // closing aborted. False when it still runs (see TBackgroundReset).
+    // closing aborted, and for the engine's start. False when one still runs
+    // (see TBackgroundReset).
     bool WaitForAbortedRun(std::chrono::milliseconds timeout);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -64,7 +64,8 @@ int main(int argc, char *argv[])
     const int status = QApplication::exec();
     // The system closes the connection of the attach that is still waiting,
     // and a server rolls back what it had open. Nothing else may run: the
-    // database client is still in use on the reset's thread.
+    // database client is still in use on the reset's thread, or on the
+    // thread that brings the engine up (it waits on other processes' locks).
     if (!Form1->WaitForAbortedRun(AbortedRunWait))
         std::_Exit(status);
     return status;

@@ -48,10 +48,10 @@ void TestCliCommandLine::usageErrors_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("nothing") << QStringList() << "Manca il comando: check oppure reset.";
+    QTest::newRow("nothing") << QStringList() << "Manca il comando: links, check oppure reset.";
     QTest::newRow("unknown command")
         << QStringList{"fix", "a.fdb"}
-        << "Comando sconosciuto \"fix\": i comandi sono check e reset.";
+        << "Comando sconosciuto \"fix\": i comandi sono links, check e reset.";
     QTest::newRow("no database") << QStringList{"check"} << "Nessun database indicato.";
     QTest::newRow("empty list on standard input")
         << QStringList{"reset", "--from", "-"} << "Nessun database indicato.";
@@ -70,7 +70,7 @@ void TestCliCommandLine::usageErrors_data()
     QTest::newRow("table with check")
         << QStringList{"check", "--table", "note", "a.fdb"} << "--table si usa solo con reset.";
     QTest::newRow("unknown option")
-        << QStringList{"check", "--all", "a.fdb"} << "Opzione sconosciuta 'all'.";
+        << QStringList{"check", "--every", "a.fdb"} << "Opzione sconosciuta 'every'.";
 }
 
 void TestCliCommandLine::usageErrors()
@@ -87,8 +87,9 @@ void TestCliCommandLine::informationOnStandardOutput_data()
     QTest::addColumn<QString>("start");
 
     QTest::newRow("--help") << QStringList{"--help"}
-                            << QStringLiteral("Utilizzo: %1 [opzioni] check|reset DATABASE...\n"
-                                              "Controlla o reimposta i generatori")
+                            << QStringLiteral(
+                                   "Utilizzo: %1 [opzioni] links|check|reset DATABASE...\n"
+                                   "Controlla o reimposta i generatori")
                                    .arg(CliProgram());
     QTest::newRow("-h among other arguments")
         << QStringList{"check", "-h", "a.fdb"} << QStringLiteral("Utilizzo: ");

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <thread>
 
 // How a reset of clinica is to end beside another connection's change.
@@ -72,28 +73,51 @@ namespace
 
 constexpr qint64 Untouched = TFixtureSchema::GeneratorStart;
 
-// Index -1 is the full run.
+constexpr int FullRun = -1;
+// The links the catalogue shows, run as reset --all runs them: on the
+// fixture, the seven in the catalogue's order, which begins as theirs does.
+constexpr int DiscoveredRun = -2;
+
+// What a run leaves is that of the full run, for either kind.
+int ExpectedAs(int index)
+{
+    return index == DiscoveredRun ? FullRun : index;
+}
+
 void ResetTarget(TGeneratorReset &reset, const QString &name, int index)
 {
-    if (index == -1)
+    if (index == FullRun) {
         reset.ResetAllGenerators(name, ClinicLinks());
-    else
+    } else if (index == DiscoveredRun) {
+        const auto [found, report] = reset.ResetFoundLinks(name, TAheadGenerator::Lower);
+        if (found.Links.size() != GeneratorTargetCount)
+            throw TError(QStringLiteral("%1 links found").arg(found.Links.size()));
+        const auto failed =
+            std::find_if(report.Outcomes.begin(), report.Outcomes.end(),
+                         [](const TTargetOutcome &outcome) { return !outcome.Error.isEmpty(); });
+        if (failed != report.Outcomes.end())
+            throw TError(failed->Error);
+    } else {
         reset.ResetGenerator(name, GeneratorTargets[index].Link);
+    }
 }
 
 // Firebird 3 refuses with the row it waited on; Firebird 4 in read
 // consistency with the connections that write to the table, this program's
-// writer among them.
+// writer among them. The names are the link's: a discovered one carries the
+// catalogue's capitals.
 bool IsRefusal(const QString &error, bool readConsistency)
 {
     if (!readConsistency)
-        return error ==
-               QStringLiteral(
-                   "La tabella clinica ha modifiche non ancora confermate da un'altra "
-                   "connessione: il generatore cod_clin_gen non è stato modificato. Riprovare "
-                   "quando saranno confermate o annullate.");
+        return error.compare(
+                   QStringLiteral(
+                       "La tabella clinica ha modifiche non ancora confermate da un'altra "
+                       "connessione: il generatore cod_clin_gen non è stato modificato. Riprovare "
+                       "quando saranno confermate o annullate."),
+                   Qt::CaseInsensitive) == 0;
     return error.startsWith(QStringLiteral("Altre connessioni stanno scrivendo nella tabella "
-                                           "clinica in transazioni ancora aperte")) &&
+                                           "clinica in transazioni ancora aperte"),
+                            Qt::CaseInsensitive) &&
            error.contains(QStringLiteral("SYSDBA")) &&
            error.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
@@ -112,11 +136,12 @@ void TestGeneratorResetServer::initTestCase()
 void TestGeneratorResetServer::resetThroughServer_data()
 {
     QTest::addColumn<TTestServer *>("server");
-    QTest::addColumn<int>("index"); // -1: the full run
+    QTest::addColumn<int>("index"); // or FullRun, DiscoveredRun
 
     for (TTestServer *server : {&Fb3, &Fb4}) {
         QTest::addRow("%s: Contabilità", qPrintable(server->Label)) << server << 3;
-        QTest::addRow("%s: full run", qPrintable(server->Label)) << server << -1;
+        QTest::addRow("%s: full run", qPrintable(server->Label)) << server << FullRun;
+        QTest::addRow("%s: discovered links", qPrintable(server->Label)) << server << DiscoveredRun;
     }
 }
 
@@ -131,8 +156,9 @@ void TestGeneratorResetServer::resetThroughServer()
 
     TDatabaseChecker checker(name);
     QCOMPARE(checker.GeneratorValues(),
-             index == -1 ? TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1)
-                         : TFixtureSchema::StandardGeneratorsWithOnly(index));
+             ExpectedAs(index) == FullRun
+                 ? TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1)
+                 : TFixtureSchema::StandardGeneratorsWithOnly(index));
     QCOMPARE(checker.TableChecksums(), dataBefore);
     QCOMPARE(checker.OtherAttachments(), 0);
 }
@@ -214,7 +240,7 @@ void TestGeneratorResetServer::pendingChangesOfAnotherConnection_data()
     QTest::addColumn<bool>("readConsistency");
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("committedWithRetaining");
-    QTest::addColumn<int>("index"); // -1: the full run
+    QTest::addColumn<int>("index"); // or FullRun, DiscoveredRun
     QTest::addColumn<TOutcome>("outcome");
 
     const QString insert = QStringLiteral("insert into clinica (autoid) values (900)");
@@ -232,7 +258,9 @@ void TestGeneratorResetServer::pendingChangesOfAnotherConnection_data()
             << QStringLiteral("insert into contab (autoid) values (900)") << false << 1
             << TOutcome::Reset;
         QTest::addRow("%s: insert above the maximum, full run", label.constData())
-            << server << readConsistency << insert << false << -1 << TOutcome::Refused;
+            << server << readConsistency << insert << false << FullRun << TOutcome::Refused;
+        QTest::addRow("%s: insert above the maximum, discovered links", label.constData())
+            << server << readConsistency << insert << false << DiscoveredRun << TOutcome::Refused;
         QTest::addRow("%s: insert committed with retaining", label.constData())
             << server << readConsistency << insert << true << 1
             << (readConsistency ? TOutcome::ResetOrRefused : TOutcome::Reset);
@@ -267,7 +295,7 @@ void TestGeneratorResetServer::pendingChangesOfAnotherConnection()
         TDatabaseChecker checker(name);
         QCOMPARE(checker.GeneratorValues(),
                  TFixtureSchema::StandardGeneratorsBesideWriter(
-                     index, refused, committedWithRetaining && !refused));
+                     ExpectedAs(index), refused, committedWithRetaining && !refused));
         if (!committedWithRetaining)
             QCOMPARE(checker.TableChecksums(), dataBefore);
 

@@ -1,8 +1,11 @@
 #include "RunningProgram.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 
 namespace
@@ -26,9 +29,12 @@ QString Xdotool(const QStringList &arguments)
     return QString::fromLocal8Bit(Run(QStringLiteral("xdotool"), arguments)).trimmed();
 }
 
-TRunningProgram::TRunningProgram(const QString &executable)
+TRunningProgram::TRunningProgram(const QString &executable, const QStringList &settings)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &setting : settings)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0),
+                           setting.section(QLatin1Char('='), 1));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // Under the sanitizers: the program ends while the database client's own
     // threads still run, and LeakSanitizer's stop-the-world then crashes now
@@ -153,6 +159,16 @@ QString TRunningProgram::State()
     else
         state = QStringLiteral("the program ended with status %1; ").arg(Process.exitCode());
     return state + VisibleTitles() + QStringLiteral("; it wrote: ") + Output();
+}
+
+bool TRunningProgram::HasOpen(const QString &file) const
+{
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(Process.processId()));
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QStringList entries = descriptors.entryList(QDir::Files | QDir::System);
+    return std::any_of(entries.begin(), entries.end(), [&](const QString &entry) {
+        return QFileInfo(descriptors.filePath(entry)).symLinkTarget() == target;
+    });
 }
 
 bool TRunningProgram::WaitForExit(int timeoutMs)

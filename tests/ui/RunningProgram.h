@@ -12,7 +12,8 @@
 class TRunningProgram
 {
 public:
-    explicit TRunningProgram(const QString &executable);
+    // environment: "NAME=value" settings added to the test's own.
+    explicit TRunningProgram(const QString &executable, const QStringList &environment = {});
     ~TRunningProgram();
     TRunningProgram(const TRunningProgram &) = delete;
     TRunningProgram &operator=(const TRunningProgram &) = delete;
@@ -40,6 +41,8 @@ public:
     static void UnmapAndMap(const QString &window);
 
     void Signal(int signal);
+    // Whether the program holds file open now.
+    bool HasOpen(const QString &file) const;
     // False when the program still runs after timeoutMs.
     bool WaitForExit(int timeoutMs);
     // Ended on its own, not by a signal or a crash.

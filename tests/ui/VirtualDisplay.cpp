@@ -29,10 +29,14 @@ TVirtualDisplay::~TVirtualDisplay()
 bool TVirtualDisplay::Start()
 {
     // Xvfb picks a free display number itself and writes it to descriptor 1.
+    // Without -noreset it starts afresh each time its last client leaves,
+    // and a program that connects in that moment is refused: "could not
+    // connect to display", now and then, between two tests.
     Server.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
-                  QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                  QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                  QStringLiteral("-noreset")});
     const QDeadlineTimer deadline(10000);
     while (!Server.canReadLine() && Server.state() != QProcess::NotRunning &&
            !deadline.hasExpired())

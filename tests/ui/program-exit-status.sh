@@ -4,6 +4,10 @@
 #                     fb_get_master_interface, must report it in an
 #                     "Application Error" box, never open its window, and end
 #                     with status 1 once the box is dismissed;
+#   client-missing    the same where the client cannot be loaded at all: the
+#                     system's libfbclient is hidden under an empty file, in a
+#                     mount namespace of the program's own (needs root; the
+#                     case is skipped, with status 77, without);
 #   window-closed     the program must end with status 0 when "Esci" closes
 #                     its window;
 #   descriptors-closed started with standard input, output and error closed,
@@ -12,7 +16,7 @@
 #                     lock files would, and Qt's messages would land in them),
 #                     and still end with status 0.
 #
-#   program-exit-status.sh startup-failure|window-closed EXECUTABLE BROKEN_CLIENT_DIR
+#   program-exit-status.sh MODE EXECUTABLE BROKEN_CLIENT_DIR
 #
 # BROKEN_CLIENT_DIR holds that broken libfbclient.so.2.
 set -euo pipefail
@@ -71,6 +75,17 @@ wait_for_exit() {
   return 1
 }
 
+# The program must say what is wrong in a box of its own before any window,
+# and end with status 1 once the box is dismissed.
+expect_startup_failure() {
+  local box
+  box=$(wait_for_window "Application Error") || fail "no \"Application Error\" box appeared"
+  ! xdotool search --name '^Generatori$' >/dev/null 2>&1 || fail "the main window was created"
+  xdotool windowfocus --sync "$box" key Return
+  wait_for_exit || fail "the program did not end after its box was dismissed"
+  [ "$status" = 1 ] || fail "exit status $status, expected 1"
+}
+
 # shellcheck source=scripts/private-xvfb.sh
 . "$(dirname "$0")/../../scripts/private-xvfb.sh"
 start_private_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -81,12 +96,24 @@ startup-failure)
   LD_LIBRARY_PATH="$broken_client_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
     "$executable" >"$work/program.log" 2>&1 &
   program_pid=$!
-
-  box=$(wait_for_window "Application Error") || fail "no \"Application Error\" box appeared"
-  ! xdotool search --name '^Generatori$' >/dev/null 2>&1 || fail "the main window was created"
-  xdotool windowfocus --sync "$box" key Return
-  wait_for_exit || fail "the program did not end after its box was dismissed"
-  [ "$status" = 1 ] || fail "exit status $status, expected 1"
+  expect_startup_failure
+  ;;
+client-missing)
+  if [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null; then
+    echo "SKIP: hiding the client needs root and unshare"
+    exit 77
+  fi
+  # awk reads the whole list: leaving early would end ldconfig by SIGPIPE,
+  # which pipefail and set -e turn into a silent failure of the script.
+  client=$(ldconfig -p | awk '$1 == "libfbclient.so.2" && !found { print $NF; found = 1 }')
+  [ -n "$client" ] || fail "the system has no libfbclient.so.2 to hide"
+  : >"$work/empty"
+  # shellcheck disable=SC2016 # the inner shell expands them
+  unshare --mount --propagation private \
+    sh -c 'mount --bind "$1" "$(readlink -f "$2")" && exec "$3"' sh \
+    "$work/empty" "$client" "$executable" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  expect_startup_failure
   ;;
 window-closed)
   "$executable" >"$work/program.log" 2>&1 &

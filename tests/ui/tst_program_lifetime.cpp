@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 // The program as a whole, started as a process on a private Xvfb display and
 // driven through real X input: how it ends, on request and on failure, and
 // what the file dialog leaves behind. Resets through a server use a private
@@ -31,8 +35,8 @@ private slots:
 
     void noDisplay_data();
     void noDisplay();
-    void signalEndsProgram_data();
-    void signalEndsProgram();
+    void requestEndsProgram_data();
+    void requestEndsProgram();
     void endDuringFrozenRun_data();
     void endDuringFrozenRun();
     void endWhileAttachWaits();
@@ -89,6 +93,45 @@ bool SignalServer(int signal)
     const pid_t pid = ServerFile(QStringLiteral("pid")).toInt();
     return pid > 0 && ::kill(pid, signal) == 0;
 }
+
+const char *const EngineStarting = "while the engine starts";
+const char *const AfterReset = "after a reset";
+
+int SignalNamed(const QString &name)
+{
+    if (name == QLatin1String("SIGTERM"))
+        return SIGTERM;
+    return name == QLatin1String("SIGINT") ? SIGINT : SIGHUP;
+}
+
+// The lock that the embedded engine takes first as it starts, held by this
+// process in a lock folder of its own: an engine given that folder waits.
+class TEngineStartHeld
+{
+public:
+    explicit TEngineStartHeld(const QString &lockDir)
+        : Path(QDir(lockDir).filePath(QStringLiteral("fb_init")))
+    {
+        if (QDir().mkpath(lockDir))
+            Descriptor = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_CREAT, 0600);
+        IsHeld = Descriptor >= 0 && ::flock(Descriptor, LOCK_EX) == 0;
+    }
+    ~TEngineStartHeld()
+    {
+        if (Descriptor >= 0)
+            ::close(Descriptor);
+    }
+    TEngineStartHeld(const TEngineStartHeld &) = delete;
+    TEngineStartHeld &operator=(const TEngineStartHeld &) = delete;
+
+    bool Held() const { return IsHeld; }
+    const QString &File() const { return Path; }
+
+private:
+    QString Path;
+    int Descriptor = -1;
+    bool IsHeld = false;
+};
 
 // Counts the reset's statements that are reading the largest key of target.
 QString ResetReading(int target)
@@ -182,29 +225,40 @@ void TestProgramLifetime::noDisplay()
     QCOMPARE(QString::fromUtf8(program.readAllStandardError()), line + QLatin1Char('\n'));
 }
 
-void TestProgramLifetime::signalEndsProgram_data()
+void TestProgramLifetime::requestEndsProgram_data()
 {
-    QTest::addColumn<int>("signal");
-    QTest::addColumn<bool>("afterReset");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("moment");
 
-    for (const auto &[name, signal] : {std::pair("SIGTERM", SIGTERM), std::pair("SIGINT", SIGINT),
-                                       std::pair("SIGHUP", SIGHUP)}) {
-        QTest::addRow("%s before any reset", name) << signal << false;
-        QTest::addRow("%s after a reset", name) << signal << true;
-    }
+    for (const char *request : {"SIGTERM", "SIGINT", "SIGHUP"})
+        for (const char *moment : {EngineStarting, "before any reset", AfterReset})
+            QTest::addRow("%s %s", request, moment) << request << moment;
+    QTest::addRow("Esci %s", EngineStarting) << "Esci" << EngineStarting;
 }
 
 // The signals end the program as its close box does, also once a reset has
 // loaded the embedded engine, whose client has handlers of its own for them.
-void TestProgramLifetime::signalEndsProgram()
+// The window brings the engine up once it shows; should that wait, held up
+// by another process's lock, closing still ends the program within 2 s.
+void TestProgramLifetime::requestEndsProgram()
 {
-    QFETCH(int, signal);
-    QFETCH(bool, afterReset);
+    QFETCH(QString, request);
+    QFETCH(QString, moment);
     const QString path = NewDatabase(Dir->filePath(QStringLiteral("clinica.fdb")));
-    TRunningProgram program(Program);
+    const QString lockDir = Dir->filePath(QStringLiteral("lock"));
+    std::optional<TEngineStartHeld> engineStartHeld;
+    QStringList environment;
+    if (moment == QLatin1String(EngineStarting)) {
+        engineStartHeld.emplace(lockDir);
+        QVERIFY(engineStartHeld->Held());
+        environment << QStringLiteral("FIREBIRD_LOCK=") + lockDir;
+    }
+    TRunningProgram program(Program, environment);
     const QString window = program.WaitForWindow(MainTitle);
     QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
-    if (afterReset) {
+    if (engineStartHeld)
+        QTRY_VERIFY_WITH_TIMEOUT(program.HasOpen(engineStartHeld->File()), 10000);
+    if (moment == QLatin1String(AfterReset)) {
         program.Type(window, path);
         Click(program, window, AvviaSingolo);
         const QString box = program.WaitForWindow(BoxTitle);
@@ -213,10 +267,16 @@ void TestProgramLifetime::signalEndsProgram()
         QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
     }
 
-    EndAndCheck(program, [&] { program.Signal(signal); });
+    EndAndCheck(program, [&] {
+        if (request == QLatin1String("Esci"))
+            Click(program, window, Esci);
+        else
+            program.Signal(SignalNamed(request));
+    });
 
     QCOMPARE(TDatabaseChecker(path).GeneratorValue(GeneratorTargets[0].Link.GeneratorName),
-             afterReset ? TFixtureSchema::StandardMaximum(0) : TFixtureSchema::GeneratorStart);
+             moment == QLatin1String(AfterReset) ? TFixtureSchema::StandardMaximum(0)
+                                                 : TFixtureSchema::GeneratorStart);
 }
 
 void TestProgramLifetime::endDuringFrozenRun_data()

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -56,8 +57,8 @@ private slots:
 
     void singleRunResetsOnlyTheSelectedTarget();
     void fullRunResetsAllSeven();
-    void runWithEmptyFieldShowsError_data();
-    void runWithEmptyFieldShowsError();
+    void runWithBadPathShowsError_data();
+    void runWithBadPathShowsError();
     void failedFullRunShowsOnlyTheError();
     void goodRunAfterAnError();
     void typedPathIsUsedAsTyped();
@@ -183,20 +184,47 @@ void TestWindowHandlers::fullRunResetsAllSeven()
              TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1));
 }
 
-void TestWindowHandlers::runWithEmptyFieldShowsError_data()
+void TestWindowHandlers::runWithBadPathShowsError_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::newRow("Avvia singolo") << "Button2";
-    QTest::newRow("Avvia Tutti") << "Button3";
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty field, Avvia singolo") << "Button2"
+                                                << "" << QByteArray() << "Scegliere un file.";
+    QTest::newRow("empty field, Avvia Tutti") << "Button3"
+                                              << "" << QByteArray() << "Scegliere un file.";
+    QTest::newRow("missing file")
+        << "Button3"
+        << "assente.fdb" << QByteArray()
+        << "I/O error during \"open\" operation for file \"%1\"\n-Error while trying to open "
+           "file\n-No such file or directory.";
+    QTest::newRow("no database") << "Button3"
+                                 << "testo.fdb" << QByteArray(qsizetype{64} * 1024, 'x')
+                                 << "file %1 is not a valid database.";
 }
 
-void TestWindowHandlers::runWithEmptyFieldShowsError()
+// The window starts the database engine once it shows; a run on a path that
+// names no database fails as it would without that, with the client's words.
+void TestWindowHandlers::runWithBadPathShowsError()
 {
     QFETCH(QString, button);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, message);
+    const QString path = file.isEmpty() ? QString() : Dir->filePath(file);
+    if (!contents.isEmpty()) {
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(contents);
+    }
+    EditFile()->setText(path);
 
     ClickAndWaitForRunEnd(qPrintable(button));
 
-    QCOMPARE(Dialogs.ShownBoxes, QStringList({ErrorBox("Scegliere un file.")}));
+    QCOMPARE(Dialogs.ShownBoxes,
+             QStringList({ErrorBox(path.isEmpty() ? message : message.arg(path))}));
     QVERIFY(Form->isVisible());
 }
 

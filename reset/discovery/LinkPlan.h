@@ -1,0 +1,51 @@
+#pragma once
+
+#include "LinkDiscovery.h"
+
+#include <QList>
+#include <QString>
+
+// Why a discovered link is read but its generator left as it is.
+enum class TLinkHold {
+    None,
+    // Every NEXT VALUE FOR gives the same number: no value of the generator
+    // lets a second insert through.
+    ZeroIncrement,
+    // NEXT VALUE FOR steps down into the keys the table holds.
+    NegativeIncrement,
+    // The generator is used elsewhere in a way the catalogue does not pin
+    // down: the keys it hands out there are not known, so no largest key is.
+    UndeterminedUse,
+    // Its generator moves only through ALTER TABLE ... RESTART WITH.
+    IdentityColumn,
+};
+
+struct TPlannedLink {
+    TDiscoveredLink Discovered;
+    TLinkHold Hold = TLinkHold::None;
+    QString HoldMessage; // for the user; empty without a hold
+    // The generator feeds other links too: it must stay at or above the
+    // largest key of every one of their tables.
+    bool SharedGenerator = false;
+
+    // The link's generator cannot serve inserts whatever its value.
+    bool Fault() const
+    {
+        return Hold == TLinkHold::ZeroIncrement || Hold == TLinkHold::NegativeIncrement;
+    }
+};
+
+// What a reset of discovery's links may do with each, in discovery's order;
+// dialect is the one the messages' statements are written for.
+QList<TPlannedLink> PlanLinks(const TDiscovery &discovery, unsigned dialect);
+
+// A database's links, each with its plan, and what could not be linked.
+struct TFoundLinks {
+    QList<TPlannedLink> Links;
+    QList<TUndeterminedLink> Undetermined;
+
+    QList<TGeneratorLink> GeneratorLinks() const;
+};
+
+// Discovers and plans the links of the database attached, in one query.
+TFoundLinks FindLinks(const TAttachment &attachment, const TTransaction &transaction);

@@ -1,0 +1,229 @@
+#include "CliTestSupport.h"
+#include "DiscoveryFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <numeric>
+
+// links, check --all and reset --all on the fixture schema of a few dozen
+// tables, with the application's own inserts before and after.
+class TestCliLinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void listsTheLinksAndTheUndetermined();
+    void resetLetsEveryResetLinksNextInsertThrough();
+    void resetLeavesAGeneratorAheadUnlessLowered_data();
+    void resetLeavesAGeneratorAheadUnlessLowered();
+    void allNeedsCheckOrReset_data();
+    void allNeedsCheckOrReset();
+
+private:
+    QString NewDatabase();
+
+    QTemporaryDir Dir;
+    int Databases = 0;
+};
+
+namespace
+{
+
+QString Quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+QJsonObject DatabaseOf(const TCliRun &run)
+{
+    return QJsonDocument::fromJson(run.Out.toUtf8())[QLatin1String("databases")][0].toObject();
+}
+
+QJsonArray TargetsOf(const TCliRun &run)
+{
+    return DatabaseOf(run)[QLatin1String("targets")].toArray();
+}
+
+QJsonObject TargetOf(const TCliRun &run, const QString &table)
+{
+    const QJsonArray targets = TargetsOf(run);
+    const auto found = std::find_if(targets.begin(), targets.end(), [&](const QJsonValue &target) {
+        return target[QLatin1String("table")].toString() == table;
+    });
+    return found == targets.end() ? QJsonObject() : found->toObject();
+}
+
+// How the application inserts a row into each table whose links a reset
+// moves: the clinic's tables take NEXT VALUE FOR in the insert, the others
+// let their triggers give the keys, and a key no generator feeds comes
+// from the application itself.
+QStringList ApplicationInserts(const TCliRun &links)
+{
+    QStringList inserts;
+    for (const QJsonValue target : TargetsOf(links)) {
+        if (!target[QLatin1String("held")].isNull())
+            continue;
+        const QString table = target[QLatin1String("table")].toString();
+        QString insert;
+        if (target[QLatin1String("source")].toString() == QLatin1String("clinic_schema"))
+            insert = QStringLiteral("insert into %1 (%2) values (next value for %3);")
+                         .arg(table, target[QLatin1String("column")].toString(),
+                              target[QLatin1String("generator")].toString());
+        else if (table == QLatin1String("ARTICOLI"))
+            insert = QStringLiteral("insert into ARTICOLI (ID) values ((select coalesce(max(ID), "
+                                    "0) + 1 from ARTICOLI));");
+        else
+            insert = QStringLiteral("insert into %1 default values;").arg(Quoted(table));
+        if (!inserts.contains(insert))
+            inserts << insert;
+    }
+    return inserts;
+}
+
+QString Inserts(const QStringList &inserts, int rowsEach)
+{
+    QString script;
+    for (const QString &insert : inserts)
+        for (int row = 0; row < rowsEach; ++row)
+            script += insert + QLatin1Char('\n');
+    return script + QStringLiteral("commit;\n");
+}
+
+// The generators back at 0, as a restore of old data leaves them.
+QString GeneratorsBack(const TCliRun &links)
+{
+    const QJsonArray targets = TargetsOf(links);
+    return std::accumulate(
+               targets.begin(), targets.end(), QString(),
+               [](const QString &script, const QJsonValue &target) {
+                   if (!target[QLatin1String("held")].isNull())
+                       return script;
+                   return script + QStringLiteral("set generator %1 to 0;\n")
+                                       .arg(Quoted(target[QLatin1String("generator")].toString()));
+               }) +
+           QStringLiteral("commit;\n");
+}
+
+} // namespace
+
+void TestCliLinks::initTestCase()
+{
+    QVERIFY(Dir.isValid());
+}
+
+QString TestCliLinks::NewDatabase()
+{
+    QString path = Dir.filePath(QStringLiteral("links%1.fdb").arg(++Databases));
+    CreateFixtureDatabase(path, DiscoverySchema(3));
+    return path;
+}
+
+void TestCliLinks::listsTheLinksAndTheUndetermined()
+{
+    const QString database = NewDatabase();
+    const TCliRun run = RunCli({QStringLiteral("links"), QStringLiteral("--json"), database});
+    QCOMPARE(run.ExitCode, 0);
+    QSet<QString> found;
+    for (const QJsonValue target : TargetsOf(run))
+        found << QStringLiteral("%1.%2").arg(target[QLatin1String("table")].toString(),
+                                             target[QLatin1String("column")].toString());
+    QSet<QString> expected;
+    for (const TGeneratorLink &link : DiscoverySchemaLinks(3))
+        expected << QStringLiteral("%1.%2").arg(link.TableName, link.KeyColumn);
+    QCOMPARE(found, expected);
+    QCOMPARE(DatabaseOf(run)[QLatin1String("undetermined")].toArray().size(),
+             DiscoverySchemaUndetermined().size());
+
+    QCOMPARE(TargetOf(run, QStringLiteral("Fatture"))[QLatin1String("source")].toString(),
+             QStringLiteral("trigger"));
+    QCOMPARE(TargetOf(run, QStringLiteral("Fatture"))[QLatin1String("trigger")].toString(),
+             QStringLiteral("Fatture_BI"));
+    QVERIFY(TargetOf(run, QStringLiteral("RESI"))[QLatin1String("held")].toString().contains(
+        QStringLiteral(R"(ALTER SEQUENCE "SEQ_RESI" INCREMENT BY 1)")));
+
+    const TCliRun text = RunCli({QStringLiteral("links"), database});
+    QCOMPARE(text.ExitCode, 0);
+    QVERIFY2(text.Out.contains(QStringLiteral("trigger Fatture_BI")), qPrintable(text.Out));
+    QVERIFY2(text.Out.contains(QStringLiteral("Non determinato: generatore GEN_PROTOCOLLO")),
+             qPrintable(text.Out));
+}
+
+void TestCliLinks::resetLetsEveryResetLinksNextInsertThrough()
+{
+    const QString database = NewDatabase();
+    const TCliRun links = RunCli({QStringLiteral("links"), QStringLiteral("--json"), database});
+    const QStringList inserts = ApplicationInserts(links);
+    QCOMPARE(Isql(database, Inserts(inserts, 3) + GeneratorsBack(links)), QStringList());
+
+    const TCliRun behind = RunCli(
+        {QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--json"), database});
+    QCOMPARE(behind.ExitCode, 1);
+    QCOMPARE(TargetOf(behind, QStringLiteral("CITTA"))[QLatin1String("status")].toString(),
+             QStringLiteral("behind"));
+    QCOMPARE(TargetOf(behind, QStringLiteral("RESI"))[QLatin1String("status")].toString(),
+             QStringLiteral("fault"));
+
+    const TCliRun reset = RunCli({QStringLiteral("reset"), QStringLiteral("--all"), database});
+    QVERIFY2(reset.ExitCode == 0, qPrintable(reset.Out + reset.Error));
+    QCOMPARE(Isql(database, Inserts(inserts, 1)), QStringList());
+}
+
+void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<qint64>("after");
+    QTest::newRow("by default") << QStringList() << QStringLiteral("left_ahead") << qint64(500);
+    QTest::newRow("lowered") << QStringList{QStringLiteral("--lower")} << QStringLiteral("reset")
+                             << qint64(2);
+}
+
+void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, outcome);
+    QFETCH(qint64, after);
+    const QString database = NewDatabase();
+    QCOMPARE(Isql(database, Inserts({QStringLiteral("insert into CLIENTI default values;")}, 2) +
+                                QStringLiteral("set generator GEN_CLIENTI_ID to 500; commit;\n")),
+             QStringList());
+    const TCliRun run = RunCli(
+        QStringList{QStringLiteral("reset"), QStringLiteral("--all"), QStringLiteral("--json")} +
+        options + QStringList{database});
+    QVERIFY2(run.ExitCode == 0, qPrintable(run.Out + run.Error));
+    const QJsonObject clienti = TargetOf(run, QStringLiteral("CLIENTI"));
+    QCOMPARE(clienti[QLatin1String("outcome")].toString(), outcome);
+    QCOMPARE(clienti[QLatin1String("after")].toInteger(), after);
+}
+
+void TestCliLinks::allNeedsCheckOrReset_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("links --all") << QStringList{QStringLiteral("links"), QStringLiteral("--all")};
+    QTest::newRow("--all with --table")
+        << QStringList{QStringLiteral("reset"), QStringLiteral("--all"), QStringLiteral("--table"),
+                       QStringLiteral("clinica")};
+    QTest::newRow("--lower without --all")
+        << QStringList{QStringLiteral("reset"), QStringLiteral("--lower")};
+    QTest::newRow("--lower with check")
+        << QStringList{QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--lower")};
+}
+
+void TestCliLinks::allNeedsCheckOrReset()
+{
+    QFETCH(QStringList, arguments);
+    const TCliRun run = RunCli(arguments + QStringList{QStringLiteral("db.fdb")});
+    QCOMPARE(run.ExitCode, 64);
+    QVERIFY(run.Out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCliLinks)
+#include "tst_cli_links.moc"
