@@ -3,6 +3,7 @@
 #include "Attachment.h"
 #include "DatabaseFacts.h"
 #include "DiscoveredLinkReset.h"
+#include "GeneratorCheck.h"
 #include "Measure.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -84,13 +85,15 @@ qint64 GeneratorValue(const TAttachment &attachment)
         .value_or(0);
 }
 
-TDiscoveredLink RigheLink(const TAttachment &attachment)
+// The database's one link, RIGHE's, as check --all finds it.
+TFoundLinks RigheLink(const TAttachment &attachment)
 {
     const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
-    for (const TDiscoveredLink &link : DiscoverLinks(attachment, transaction).Links)
-        if (link.Link.TableName == QLatin1String("RIGHE"))
-            return link;
-    throw std::runtime_error("discovery found no link for RIGHE");
+    TFoundLinks found = FindLinks(attachment, transaction);
+    if (found.Links.size() != 1 ||
+        found.Links[0].Discovered.Link.TableName != QLatin1String("RIGHE"))
+        throw std::runtime_error("discovery did not find RIGHE's link alone");
+    return found;
 }
 
 } // namespace
@@ -99,11 +102,12 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
 {
     const QString path = CachedKeyReadDatabase(cacheDir, rows);
     const TAttachment attachment(path);
-    const TDiscoveredLink link = RigheLink(attachment);
+    const TFoundLinks found = RigheLink(attachment);
+    const TDiscoveredLink &link = found.Links[0].Discovered;
     const qint64 behind = rows - KeysBehind;
     SetGenerator(attachment, behind);
 
-    TLinkReading checked;
+    QList<TGeneratorState> checked;
     TLinkReading reset;
     std::vector<TContender> contenders = {
         Timed(
@@ -116,9 +120,7 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
         Timed(
             [&] {
                 const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
-                const TDatabaseFacts facts =
-                    ReadDatabaseFacts(attachment, transaction, {link.Link}, true);
-                checked = ReadDiscoveredLink(attachment, transaction, facts, link);
+                checked = ReadFoundLinkStates(attachment, transaction, found);
             },
             false),
         Timed([&] {
@@ -132,8 +134,9 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
             throw std::runtime_error("the reset left the generator away from the largest key");
         SetGenerator(attachment, behind);
     });
-    if (checked.Read != TKeyRead::FromGenerator || checked.Status != TGeneratorStatus::Behind ||
-        checked.Maximum != rows || reset.Read != TKeyRead::FromGenerator)
+    const TGeneratorState &state = checked.value(0);
+    if (state.Read != TKeyRead::FromGenerator || state.Status() != TGeneratorStatus::Behind ||
+        state.Maximum != rows || reset.Read != TKeyRead::FromGenerator)
         throw std::runtime_error("the link was not read from the generator up");
 
     const double full = Median(contenders[0].Figures.Milliseconds);

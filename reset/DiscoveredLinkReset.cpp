@@ -43,10 +43,11 @@ TGeneratorStatus StatusOf(qint64 value, const std::optional<qint64> &maximum)
 }
 
 TLinkReading ReadDiscoveredLink(const TAttachment &attachment, const TTransaction &transaction,
-                                const TDatabaseFacts &facts, const TDiscoveredLink &link)
+                                const TDatabaseFacts &facts, const TDiscoveredLink &link,
+                                const TGeneratorReading &generator)
 {
     TLinkReading reading;
-    reading.Generator = ReadGenerator(attachment, transaction, link.Link);
+    reading.Generator = generator;
     ReadKeys(attachment, transaction, facts, link, reading);
     return reading;
 }

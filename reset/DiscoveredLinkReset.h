@@ -12,19 +12,6 @@ class TAttachment;
 class TTransaction;
 struct TDatabaseFacts;
 
-// How a discovered link's keys were read.
-enum class TKeyRead {
-    // Only the keys from the generator's value up, through an ascending
-    // index on the key: the cost grows with the keys above the generator,
-    // not with the table. Firebird reads MAX through an ascending index
-    // only forwards, so a plain MAX reads every row.
-    FromGenerator,
-    // The whole table: the key has no active ascending index, or the
-    // generator holds no value above 0, where an empty table must be told
-    // from one whose keys all lie below it.
-    WholeTable,
-};
-
 // What a discovered link's generator and keys show.
 struct TLinkReading {
     TGeneratorReading Generator;
@@ -42,11 +29,12 @@ struct TLinkReading {
 // holds it: behind below it, aligned at it, ahead above it or without it.
 TGeneratorStatus StatusOf(qint64 value, const std::optional<qint64> &maximum);
 
-// Reads link's generator, then its keys from the generator's value up where
-// an ascending index allows, the whole table elsewhere, in the transaction
-// given; facts were read for link. Raises a TError when a read fails.
+// Reads link's keys from the value of generator, read before in the same
+// transaction, up where an ascending index allows, the whole table
+// elsewhere; facts were read for link. Raises a TError when a read fails.
 TLinkReading ReadDiscoveredLink(const TAttachment &attachment, const TTransaction &transaction,
-                                const TDatabaseFacts &facts, const TDiscoveredLink &link);
+                                const TDatabaseFacts &facts, const TDiscoveredLink &link,
+                                const TGeneratorReading &generator);
 
 // Puts a discovered link's generator in line with its table when it is
 // behind, and leaves it alone when it is aligned or ahead: a generator ahead
