@@ -3,12 +3,14 @@
 //   setgenerator_bench embedded ROWS...      local files, the embedded engine
 //   setgenerator_bench link ROUND_TRIP_MS... a server behind bench/link-proxy.py
 //   setgenerator_bench database ROWS         builds a bench database, prints its path
+//   setgenerator_bench key-read ROWS         a discovered link read from its generator up
 //
 // bench/run-bench.sh and bench/run-link-bench.sh run them.
 #include "BenchDatabase.h"
 #include "EmbeddedBench.h"
 #include "Error.h"
 #include "FirstRun.h"
+#include "KeyReadBench.h"
 #include "LinkBench.h"
 
 #include <QCommandLineParser>
@@ -83,6 +85,8 @@ void Run(const QCommandLineParser &parser, const TOptions &options)
     } else if (command == QLatin1String("database") && arguments.size() == 1) {
         std::printf("%s\n", qPrintable(CachedBenchDatabase(parser.value(options.Cache),
                                                            PositiveInteger(arguments[0]))));
+    } else if (command == QLatin1String("key-read") && arguments.size() == 1) {
+        RunKeyReadBench(parser.value(options.Cache), PositiveInteger(arguments[0]), runs);
     } else if (command == QLatin1String("link") && !arguments.isEmpty()) {
         const TLinkSetup setup{parser.value(options.Proxy),
                                PositiveInteger(parser.value(options.ServerPort)),
@@ -113,9 +117,10 @@ int main(int argc, char *argv[])
     const TOptions options;
     parser.addOptions({options.Cache, options.Runs, options.Rows, options.Proxy, options.ServerPort,
                        options.Database, options.ProxySeconds});
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("embedded ROWS... | link ROUND_TRIP_MS... | "
-                                                "database ROWS | first-run reset|floor PATH"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("embedded ROWS... | link ROUND_TRIP_MS... | "
+                       "database ROWS | key-read ROWS | first-run reset|floor PATH"));
     parser.process(application);
     if (parser.positionalArguments().isEmpty())
         parser.showHelp(2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GeneratorCheck.h"
+#include "KeyHeadroom.h"
 #include "LinkPlan.h"
 
 #include <QList>
@@ -26,8 +27,8 @@ struct TTargetReport {
     bool LeftAhead = false;
     // Set for a link the catalogue showed: what a reset may do with it.
     std::optional<TPlannedLink> Plan;
-    // Values left before the key column's type overflows, where known.
-    std::optional<qint64> Headroom;
+    // How far the key column's type lets its values grow, where known.
+    std::optional<TKeyHeadroom> Headroom;
 
     static TTargetReport Of(const QString &caption, const TGeneratorState &state)
     {

@@ -43,6 +43,18 @@ TTargetReport ResetTargetReport(const QString &caption, const TGeneratorState &f
     return report;
 }
 
+// The largest key in use is the generator's value or the table's largest
+// key, whichever is larger; neither known, nor is the headroom.
+std::optional<TKeyHeadroom> HeadroomOf(const TTargetReport &target)
+{
+    const TGeneratorState &state = target.State;
+    const std::optional<qint64> maximum = state.EmptyTable ? std::nullopt : state.Maximum;
+    if (!state.Value && !maximum)
+        return std::nullopt;
+    return KeyHeadroom(target.Plan->Discovered.Facts,
+                       std::max(state.Value.value_or(0), maximum.value_or(0)));
+}
+
 TDatabaseReport FoundLinksReport(const QString &databaseName, const TFoundLinks &found)
 {
     TDatabaseReport report = TDatabaseReport::Failed(databaseName, {});
@@ -76,8 +88,11 @@ TDatabaseReport TCheckTask::Run(const QString &databaseName)
         if (AllLinks) {
             const auto [found, states] = Check.CheckFoundLinks(databaseName);
             report = FoundLinksReport(databaseName, found);
-            for (qsizetype position = 0; position < states.size(); ++position)
-                report.Targets[position].State = states[position];
+            for (qsizetype position = 0; position < states.size(); ++position) {
+                TTargetReport &target = report.Targets[position];
+                target.State = states[position];
+                target.Headroom = HeadroomOf(target);
+            }
             report.Error = FirstTargetError(report.Targets);
             return report;
         }

@@ -72,6 +72,24 @@ QString LinkStatus(const TTargetReport &report)
                                                : Status(report.State);
 }
 
+QString Read(const TGeneratorState &state)
+{
+    if (!state.Read)
+        return QStringLiteral("null");
+    return String(*state.Read == TKeyRead::FromGenerator ? QStringLiteral("from_generator")
+                                                         : QStringLiteral("whole_table"));
+}
+
+QString Headroom(const std::optional<TKeyHeadroom> &headroom)
+{
+    if (!headroom)
+        return QStringLiteral("null");
+    return QStringLiteral("{\"limit\": %1, \"remaining\": %2, \"warning\": %3}")
+        .arg(headroom->Largest)
+        .arg(headroom->Remaining)
+        .arg(Boolean(headroom->Warns()));
+}
+
 QString Source(const TGeneratorLink &link)
 {
     switch (link.Source) {
@@ -132,16 +150,16 @@ QString FoundLinkObject(TCommand command, const TTargetReport &report)
                        "\"headroom\": %7, \"held\": %8, ")
             .arg(String(link.TableName), String(link.KeyColumn), String(link.GeneratorName),
                  Source(link), NullableString(link.TriggerName), Number(state.Increment),
-                 Number(report.Headroom), NullableString(report.Plan->HoldMessage));
+                 Headroom(report.Headroom), NullableString(report.Plan->HoldMessage));
     if (command == TCommand::Links)
         return json + QStringLiteral("\"error\": null}");
     json += QStringLiteral("\"maximum\": %1, \"empty_table\": %2, ")
                 .arg(Number(state.EmptyTable ? std::nullopt : state.Maximum),
                      Boolean(state.EmptyTable));
     if (command == TCommand::Check)
-        return json +
-               QStringLiteral("\"value\": %1, \"status\": %2, \"error\": %3}")
-                   .arg(Number(state.Value), LinkStatus(report), NullableString(state.Error));
+        return json + QStringLiteral("\"value\": %1, \"read\": %2, \"status\": %3, \"error\": %4}")
+                          .arg(Number(state.Value), Read(state), LinkStatus(report),
+                               NullableString(state.Error));
     return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, \"error\": %4}")
                       .arg(Number(state.Value), Number(report.After), String(Outcome(report)),
                            NullableString(report.OutcomeUnknown ? QString() : state.Error));

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
-bool NeedsAttention(const TGeneratorState &state)
+bool NeedsAttention(const TTargetReport &target)
 {
+    const TGeneratorState &state = target.State;
     return state.Status() == TGeneratorStatus::Behind || state.ZeroIncrement() ||
-           state.NegativeIncrement() || state.IdentityKey;
+           state.NegativeIncrement() || state.IdentityKey ||
+           (target.Headroom && target.Headroom->Warns());
 }
 
 void TRunSummary::Add(const TDatabaseReport &report)
@@ -18,8 +20,7 @@ void TRunSummary::Add(const TDatabaseReport &report)
     else if (!report.Error.isEmpty())
         ++Failed;
     else if (Command == TCommand::Check &&
-             std::any_of(report.Targets.begin(), report.Targets.end(),
-                         [](const TTargetReport &target) { return NeedsAttention(target.State); }))
+             std::any_of(report.Targets.begin(), report.Targets.end(), NeedsAttention))
         ++WithFindings;
 }
 

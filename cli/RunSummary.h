@@ -20,8 +20,11 @@ private:
     int Databases = 0;
     int Failed = 0;         // OutcomeUnknown not among them
     int OutcomeUnknown = 0; // reset: ended on a target whose outcome is unknown
-    int WithFindings = 0;   // checked in full, with a generator behind or an increment of 0
+    // Checked in full, with a generator behind, an increment of 0 or a key
+    // column near its type's limit.
+    int WithFindings = 0;
 };
 
-// A generator that will hand out existing keys, or the same key again.
-bool NeedsAttention(const TGeneratorState &state);
+// A generator that will hand out existing keys, or the same key again, or a
+// key column whose type will soon hold no further key.
+bool NeedsAttention(const TTargetReport &target);

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -53,6 +54,19 @@ QString SourceText(const TGeneratorLink &link)
         break;
     }
     return QStringLiteral("schema clinica");
+}
+
+QString ReadText(const TGeneratorState &state)
+{
+    if (!state.Read)
+        return QStringLiteral("—");
+    return *state.Read == TKeyRead::FromGenerator ? QStringLiteral("dal generatore")
+                                                  : QStringLiteral("tabella intera");
+}
+
+QString HeadroomText(const TTargetReport &target)
+{
+    return target.Headroom ? QString::number(target.Headroom->Remaining) : QStringLiteral("—");
 }
 
 QString LinkStatusText(const TTargetReport &target)
@@ -160,6 +174,7 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
     if (command == TCommand::Check)
         columns << TColumn{QStringLiteral("Valore"), true}
                 << TColumn{QStringLiteral("Massimo"), true}
+                << TColumn{QStringLiteral("Lettura"), false}
                 << TColumn{QStringLiteral("Stato"), false};
     if (command == TCommand::Reset)
         columns << TColumn{QStringLiteral("Massimo"), true}
@@ -178,23 +193,40 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
         QStringList row{link.TableName, link.KeyColumn, link.GeneratorName, SourceText(link),
                         Number(state.Increment)};
         if (command == TCommand::Check)
-            row << Number(state.Value) << MaximumText(state) << LinkStatusText(target);
+            row << Number(state.Value) << MaximumText(state) << ReadText(state)
+                << LinkStatusText(target);
         if (command == TCommand::Reset)
             row << MaximumText(state) << Number(state.Value) << Number(target.After)
                 << ResetOutcome(target);
         if (withHeadroom)
-            row << Number(target.Headroom);
+            row << HeadroomText(target);
         rows << row;
     }
     return Table(columns, rows);
 }
 
+// The share used, in whole percent and never rounded up to a limit that is
+// not yet reached.
+QString UsedPercent(const TKeyHeadroom &headroom)
+{
+    return QString::number(std::min(100, static_cast<int>(std::floor(headroom.UsedShare * 100))));
+}
+
 QString FoundLinksNotes(const TDatabaseReport &report)
 {
     QString text;
-    for (const TTargetReport &target : report.Targets)
+    for (const TTargetReport &target : report.Targets) {
         if (target.Plan && target.Plan->Hold != TLinkHold::None)
             text += QStringLiteral("Attenzione: %1\n").arg(target.Plan->HoldMessage);
+        if (target.Headroom && target.Headroom->Warns())
+            text += QStringLiteral("Attenzione: la colonna %1.%2 ha già usato il %3 % dei valori "
+                                   "del suo tipo, che arriva a %4: ne restano %5, poi gli "
+                                   "inserimenti falliranno.\n")
+                        .arg(target.State.Link.TableName, target.State.Link.KeyColumn,
+                             UsedPercent(*target.Headroom))
+                        .arg(target.Headroom->Largest)
+                        .arg(target.Headroom->Remaining);
+    }
     for (const TUndeterminedLink &undetermined : report.Undetermined) {
         QStringList where;
         if (!undetermined.GeneratorName.isEmpty())

@@ -1,6 +1,7 @@
 #include "GeneratorCheck.h"
 
 #include "DatabaseFacts.h"
+#include "DiscoveredLinkReset.h"
 #include "Error.h"
 #include "FirebirdClient.h"
 #include "KeyValue.h"
@@ -29,8 +30,11 @@ template <typename TReadFunction> void ReadInto(TGeneratorState &state, const TR
 
 std::optional<TGeneratorStatus> TGeneratorState::Status() const
 {
-    if (!Value || !Maximum)
+    if (!Value)
         return std::nullopt;
+    if (!Maximum)
+        return Read == TKeyRead::FromGenerator ? std::optional(TGeneratorStatus::Ahead)
+                                               : std::nullopt;
     if (*Value < *Maximum)
         return TGeneratorStatus::Behind;
     return *Value == *Maximum ? TGeneratorStatus::Aligned : TGeneratorStatus::Ahead;
@@ -85,7 +89,51 @@ std::optional<QList<TGeneratorReading>> ReadGeneratorsTogether(const TAttachment
     return readings;
 }
 
+// The key columns' types as discovery read them: no second query for them.
+// A check reads in a read-only transaction, which no other connection's
+// pending changes hold up, so the server's kind is not asked for.
+TDatabaseFacts FactsOfFoundLinks(const TFoundLinks &found)
+{
+    TDatabaseFacts facts;
+    for (const TPlannedLink &planned : found.Links) {
+        TKeyColumn column;
+        column.FieldType = planned.Discovered.Facts.FieldType;
+        column.Scale = planned.Discovered.Facts.Scale;
+        facts.KeyColumns.append({planned.Discovered.Link, column});
+    }
+    return facts;
+}
+
 } // namespace
+
+QList<TGeneratorState> ReadFoundLinkStates(const TAttachment &attachment,
+                                           const TTransaction &transaction,
+                                           const TFoundLinks &found)
+{
+    const QList<TGeneratorLink> links = found.GeneratorLinks();
+    const TDatabaseFacts facts = FactsOfFoundLinks(found);
+    const std::optional<QList<TGeneratorReading>> together =
+        ReadGeneratorsTogether(attachment, transaction, links);
+    QList<TGeneratorState> states;
+    for (const TPlannedLink &planned : found.Links) {
+        TGeneratorState state;
+        state.Link = planned.Discovered.Link;
+        ReadInto(state, [&] {
+            const TGeneratorReading generator =
+                together ? (*together)[states.size()]
+                         : ReadGenerator(attachment, transaction, state.Link);
+            state.Value = generator.Value;
+            state.Increment = generator.Increment;
+            const TLinkReading reading =
+                ReadDiscoveredLink(attachment, transaction, facts, planned.Discovered, generator);
+            state.Maximum = reading.Maximum;
+            state.EmptyTable = reading.EmptyTable;
+            state.Read = reading.Read;
+        });
+        states << state;
+    }
+    return states;
+}
 
 TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
                                 const TGeneratorLink &link)
@@ -180,11 +228,7 @@ TGeneratorCheck::CheckFoundLinks(const QString &databaseName)
 {
     return Read(databaseName, [&](const TTransaction &transaction) {
         TFoundLinks found = ::FindLinks(*Attachment, transaction);
-        const QList<TGeneratorLink> links = found.GeneratorLinks();
-        // A discovered identity column is a link of its own, no warning.
-        const TDatabaseFacts facts = ReadDatabaseFacts(*Attachment, transaction, links);
-        QList<TGeneratorState> states = ReadGeneratorStates(*Attachment, transaction, facts, links,
-                                                            TCheckDepth::GeneratorsAndKeys);
+        QList<TGeneratorState> states = ReadFoundLinkStates(*Attachment, transaction, found);
         return std::pair(std::move(found), std::move(states));
     });
 }

@@ -19,6 +19,19 @@ enum class TGeneratorStatus {
     Ahead,   // the generator is above it: a gap in the keys, and harmless
 };
 
+// How a link's keys were read.
+enum class TKeyRead {
+    // Only the keys from the generator's value up, through an ascending
+    // index on the key: the cost grows with the keys above the generator,
+    // not with the table. Firebird reads MAX through an ascending index
+    // only forwards, so a plain MAX reads every row.
+    FromGenerator,
+    // The whole table: the key has no active ascending index, or the
+    // generator holds no value above 0, where an empty table must be told
+    // from one whose keys all lie below it.
+    WholeTable,
+};
+
 // What one link's generator and table hold. A value that could not be read
 // is empty, and Error says why, in the reset's own words.
 struct TGeneratorState {
@@ -28,6 +41,10 @@ struct TGeneratorState {
     // before Firebird 3, where NEXT VALUE FOR steps by 1.
     std::optional<qint64> Increment;
     std::optional<qint64> Maximum; // the value a reset would give the generator
+    // Set once the keys were read. Read from the generator up, Maximum is
+    // known only where a key lies at or above the generator's value: without
+    // it every key lies below, and the generator is ahead.
+    std::optional<TKeyRead> Read;
     // The table holds no key: Maximum is the 0 that a reset gives the
     // generator, not a key of the table.
     bool EmptyTable = false;
@@ -70,6 +87,15 @@ QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
                                            const TDatabaseFacts &facts,
                                            const QList<TGeneratorLink> &links, TCheckDepth depth);
 
+// Reads each link of found, in the transaction given: the generators
+// together, then each link's keys from its generator's value up where an
+// ascending index allows, the whole table elsewhere, in one call to the
+// server for each link. The key columns' types are those discovery read. A
+// link that cannot be read keeps its Error and the others are still read.
+QList<TGeneratorState> ReadFoundLinkStates(const TAttachment &attachment,
+                                           const TTransaction &transaction,
+                                           const TFoundLinks &found);
+
 // Reads generators and their tables without changing anything: one
 // attachment and one read-only transaction for each call.
 class TGeneratorCheck
@@ -89,8 +115,8 @@ public:
 
     // The links the database's catalogue shows, on an attachment of its own.
     TFoundLinks FindLinks(const QString &databaseName);
-    // The links the catalogue shows, each read as CheckGenerators reads the
-    // links it is given, on one attachment and in one transaction.
+    // The links the catalogue shows, each read as ReadFoundLinkStates reads
+    // them, on one attachment and in one transaction.
     std::pair<TFoundLinks, QList<TGeneratorState>> CheckFoundLinks(const QString &databaseName);
 
     // Callable from any thread: ends the call that is running, which then

@@ -11,15 +11,15 @@
 
 #include <memory>
 
-namespace
-{
-
 bool IsLockConflict(const TClientError &error)
 {
     return error.Has(isc_lock_conflict) || error.Has(isc_deadlock) ||
            error.Has(isc_read_conflict) || error.Has(isc_update_conflict) ||
            error.Has(isc_lock_timeout);
 }
+
+namespace
+{
 
 TError PendingChanges(const TGeneratorLink &link)
 {
@@ -28,6 +28,8 @@ TError PendingChanges(const TGeneratorLink &link)
                                  "Riprovare quando saranno confermate o annullate.")
                       .arg(link.TableName, link.GeneratorName));
 }
+
+} // namespace
 
 // On a server that runs read consistency the read cannot wait for pending
 // changes, so the transaction takes the table from every writer before it
@@ -45,12 +47,17 @@ std::unique_ptr<TTransaction> ReservingTransaction(const TAttachment &attachment
     }
 }
 
+namespace
+{
+
 // A table the catalogue does not know cannot be reserved; its read then fails
 // with the server's own words.
 bool NeedsReservation(const TDatabaseFacts &facts, const TGeneratorLink &link)
 {
     return facts.ReadConsistency && facts.KeyColumnOf(link);
 }
+
+} // namespace
 
 std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
                                                  const QList<TGeneratorLink> &runLinks,
@@ -70,8 +77,6 @@ std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
     return transaction;
 }
 
-// NEXT VALUE FOR then steps down into the keys the table holds: no value of
-// the generator makes the inserts work.
 void RequireRisingIncrement(const TGeneratorLink &link, std::optional<qint64> increment)
 {
     if (increment && *increment < 0)
@@ -86,10 +91,11 @@ void RequireRisingIncrement(const TGeneratorLink &link, std::optional<qint64> in
 }
 
 TColumnValue GuardedMaximum(const TAttachment &attachment, const TTransaction &transaction,
-                            const TDatabaseFacts &facts, const TGeneratorLink &link)
+                            const TDatabaseFacts &facts, const TGeneratorLink &link,
+                            std::optional<qint64> above)
 {
     try {
-        return ReadKeyMaximum(attachment, transaction, facts, link);
+        return ReadKeyMaximum(attachment, transaction, facts, link, above);
     } catch (const TClientError &error) {
         // The read met a row that another connection has changed and not yet
         // committed, and that connection did not end its transaction within
@@ -100,6 +106,9 @@ TColumnValue GuardedMaximum(const TAttachment &attachment, const TTransaction &t
         throw;
     }
 }
+
+namespace
+{
 
 // The generator lies above the table's largest key. A key that another
 // connection took before the reset and has yet to insert may lie between the

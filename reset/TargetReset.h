@@ -2,12 +2,17 @@
 
 #include "GeneratorLink.h"
 
+#include "Statement.h"
+
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class TAttachment;
+class TClientError;
+class TTransaction;
 struct TDatabaseFacts;
 
 // What the reset of one link did, as far as it got. A value it did not
@@ -49,3 +54,32 @@ enum class TAheadGenerator {
 void ResetTarget(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
                  std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
                  TAheadGenerator ahead = TAheadGenerator::Lower);
+
+// The steps of a reset, for resets of other kinds.
+
+// The client's words for a lock that another connection's transaction holds.
+bool IsLockConflict(const TClientError &error);
+
+// A transaction that takes link's table from every writer before it starts,
+// waiting up to the lock timeout; one still held raises a TError that names
+// the connections holding it.
+std::unique_ptr<TTransaction> ReservingTransaction(const TAttachment &attachment,
+                                                   const TGeneratorLink &link);
+
+// The transaction a reset reads in, guarded against other connections'
+// pending changes to link's table. The first link of a run learns the
+// database's facts in it, for all of the run's links.
+std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
+                                                 const QList<TGeneratorLink> &runLinks,
+                                                 std::optional<TDatabaseFacts> &facts,
+                                                 const TGeneratorLink &link);
+
+// NEXT VALUE FOR then steps down into the keys the table holds: no value of
+// the generator makes the inserts work. Raises a TError that says so.
+void RequireRisingIncrement(const TGeneratorLink &link, std::optional<qint64> increment);
+
+// ReadKeyMaximum, in a guarded transaction: a row that another connection
+// has changed and not yet committed raises a TError that says so.
+TColumnValue GuardedMaximum(const TAttachment &attachment, const TTransaction &transaction,
+                            const TDatabaseFacts &facts, const TGeneratorLink &link,
+                            std::optional<qint64> above = std::nullopt);

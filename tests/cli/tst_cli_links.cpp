@@ -23,6 +23,8 @@ private slots:
     void resetLetsEveryResetLinksNextInsertThrough();
     void resetLeavesAGeneratorAheadUnlessLowered_data();
     void resetLeavesAGeneratorAheadUnlessLowered();
+    void checkReadsKeysAndWarnsNearTheTypesLimit_data();
+    void checkReadsKeysAndWarnsNearTheTypesLimit();
     void allNeedsCheckOrReset_data();
     void allNeedsCheckOrReset();
 
@@ -110,6 +112,31 @@ QString GeneratorsBack(const TCliRun &links)
                                        .arg(Quoted(target[QLatin1String("generator")].toString()));
                }) +
            QStringLiteral("commit;\n");
+}
+
+// One table T whose key ID, of keyType, a trigger fills from generator G
+// when the insert gives none; the clinic's seven are left out.
+TFixtureSchema OneLinkSchema(const QString &keyType, bool ascendingIndex, qint64 key,
+                             qint64 generator)
+{
+    TFixtureSchema schema;
+    for (TFixtureTable &table : schema.Tables)
+        table.Present = false;
+    schema.GeneratorsPresent = false;
+    schema.FurtherScript =
+        QStringLiteral("create generator G;\n"
+                       "create table T (ID %1 not null%2);\n"
+                       "set term ^;\n"
+                       "create trigger T_BI for T before insert as begin "
+                       "if (NEW.ID is null) then NEW.ID = gen_id(G, 1); end^\n"
+                       "set term ;^\n"
+                       "insert into T (ID) values (%3);\n"
+                       "insert into T (ID) values (%3 - 1);\n"
+                       "set generator G to %4;\n")
+            .arg(keyType, ascendingIndex ? QStringLiteral(" primary key") : QString())
+            .arg(key)
+            .arg(generator);
+    return schema;
 }
 
 } // namespace
@@ -202,6 +229,111 @@ void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered()
     const QJsonObject clienti = TargetOf(run, QStringLiteral("CLIENTI"));
     QCOMPARE(clienti[QLatin1String("outcome")].toString(), outcome);
     QCOMPARE(clienti[QLatin1String("after")].toInteger(), after);
+}
+
+void TestCliLinks::checkReadsKeysAndWarnsNearTheTypesLimit_data()
+{
+    QTest::addColumn<QString>("keyType");
+    QTest::addColumn<bool>("ascendingIndex");
+    QTest::addColumn<qint64>("key");
+    QTest::addColumn<qint64>("generator");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("maximumKnown");
+    QTest::addColumn<qint64>("remaining"); // -1: no integer limit
+    QTest::addColumn<bool>("warns");
+    QTest::addColumn<int>("usedPercent"); // in the warning
+    QTest::addColumn<int>("exitCode");
+
+    const QString integer = QStringLiteral("integer");
+    const QString fromGenerator = QStringLiteral("from_generator");
+    const QString wholeTable = QStringLiteral("whole_table");
+    constexpr qint64 integerMax = 2147483647;
+    QTest::newRow("behind") << integer << true << qint64{3} << qint64{1} << fromGenerator
+                            << "behind" << true << integerMax - 3 << false << 0 << 1;
+    QTest::newRow("aligned") << integer << true << qint64{3} << qint64{3} << fromGenerator
+                             << "aligned" << true << integerMax - 3 << false << 0 << 0;
+    QTest::newRow("ahead, no key from the generator up")
+        << integer << true << qint64{3} << qint64{5} << fromGenerator << "ahead" << false
+        << integerMax - 5 << false << 0 << 0;
+    QTest::newRow("generator at 0") << integer << true << qint64{3} << qint64{0} << wholeTable
+                                    << "behind" << true << integerMax - 3 << false << 0 << 1;
+    QTest::newRow("no index") << integer << false << qint64{3} << qint64{5} << wholeTable << "ahead"
+                              << true << integerMax - 5 << false << 0 << 0;
+    QTest::newRow("INTEGER near its end")
+        << integer << true << qint64{2147483600} << qint64{2147483600} << fromGenerator << "aligned"
+        << true << qint64{47} << true << 99 << 1;
+    QTest::newRow("INTEGER at 80 %")
+        << integer << true << qint64{1717986918} << qint64{1717986918} << fromGenerator << "aligned"
+        << true << integerMax - 1717986918 << true << 80 << 1;
+    QTest::newRow("INTEGER just below 80 %")
+        << integer << true << qint64{1717986917} << qint64{1717986917} << fromGenerator << "aligned"
+        << true << integerMax - 1717986917 << false << 0 << 0;
+    QTest::newRow("generator past INTEGER's end")
+        << integer << true << integerMax << integerMax + 50 << fromGenerator << "ahead" << false
+        << qint64{0} << true << 100 << 1;
+    QTest::newRow("SMALLINT") << QStringLiteral("smallint") << true << qint64{30000}
+                              << qint64{30000} << fromGenerator << "aligned" << true << qint64{2767}
+                              << true << 91 << 1;
+    QTest::newRow("NUMERIC(5,0) by its digits")
+        << QStringLiteral("numeric(5,0)") << true << qint64{90000} << qint64{90000} << fromGenerator
+        << "aligned" << true << qint64{9999} << true << 90 << 1;
+    QTest::newRow("BIGINT far from its end")
+        << QStringLiteral("bigint") << true << qint64{2147483600} << qint64{2147483600}
+        << fromGenerator << "aligned" << true << qint64{9223372034707292207} << false << 0 << 0;
+    QTest::newRow("DOUBLE PRECISION, no integer limit")
+        << QStringLiteral("double precision") << true << qint64{3} << qint64{3} << fromGenerator
+        << "aligned" << true << qint64{-1} << false << 0 << 0;
+}
+
+void TestCliLinks::checkReadsKeysAndWarnsNearTheTypesLimit()
+{
+    QFETCH(QString, keyType);
+    QFETCH(bool, ascendingIndex);
+    QFETCH(qint64, key);
+    QFETCH(qint64, generator);
+    QFETCH(QString, read);
+    QFETCH(QString, status);
+    QFETCH(bool, maximumKnown);
+    QFETCH(qint64, remaining);
+    QFETCH(bool, warns);
+    QFETCH(int, usedPercent);
+    QFETCH(int, exitCode);
+    const QString database = Dir.filePath(QStringLiteral("links%1.fdb").arg(++Databases));
+    CreateFixtureDatabase(database, OneLinkSchema(keyType, ascendingIndex, key, generator));
+
+    const TCliRun json = RunCli(
+        {QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--json"), database});
+    QCOMPARE(json.ExitCode, exitCode);
+    const QJsonObject target = TargetOf(json, QStringLiteral("T"));
+    QCOMPARE(target[QLatin1String("read")].toString(), read);
+    QCOMPARE(target[QLatin1String("status")].toString(), status);
+    QCOMPARE(target[QLatin1String("maximum")].isNull(), !maximumKnown);
+    if (maximumKnown)
+        QCOMPARE(target[QLatin1String("maximum")].toInteger(), key);
+    const QJsonValue headroom = target[QLatin1String("headroom")];
+    QCOMPARE(headroom.isNull(), remaining < 0);
+    if (remaining >= 0) {
+        QCOMPARE(headroom[QLatin1String("remaining")].toInteger(), remaining);
+        QCOMPARE(headroom[QLatin1String("warning")].toBool(), warns);
+    }
+
+    const TCliRun text = RunCli({QStringLiteral("check"), QStringLiteral("--all"), database});
+    QCOMPARE(text.ExitCode, exitCode);
+    QVERIFY2(text.Out.contains(read == QLatin1String("from_generator")
+                                   ? QStringLiteral("dal generatore")
+                                   : QStringLiteral("tabella intera")),
+             qPrintable(text.Out));
+    // The share used, in whole percent, stays below 100 until the limit.
+    const QString warning =
+        QStringLiteral("Attenzione: la colonna T.ID ha già usato il %1 % dei valori del suo tipo, "
+                       "che arriva a %2: ne restano %3, poi gli inserimenti falliranno.\n")
+            .arg(usedPercent)
+            .arg(headroom[QLatin1String("limit")].toInteger())
+            .arg(remaining);
+    QCOMPARE(text.Out.contains(QStringLiteral("Attenzione:")), warns);
+    if (warns)
+        QVERIFY2(text.Out.contains(warning), qPrintable(text.Out + warning));
 }
 
 void TestCliLinks::allNeedsCheckOrReset_data()

@@ -1,6 +1,7 @@
 #include "Attachment.h"
 #include "Catalogue.h"
 #include "DiscoveryFixture.h"
+#include "GeneratorCheck.h"
 #include "LinkDiscovery.h"
 #include "LinkProxy.h"
 #include "Statement.h"
@@ -9,6 +10,8 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <stdexcept>
 
 Q_DECLARE_METATYPE(TTestServer *)
 
@@ -24,6 +27,7 @@ private slots:
     void findsTheSchemasLinks();
     void readsADialect1Database();
     void roundTripsDoNotGrowWithTheTables();
+    void checkAllCostsOneRoundTripPerLink();
 
 private:
     TTestServer Fb3{QStringLiteral("fb3"), "SETGEN_SERVER_DIR"};
@@ -149,6 +153,31 @@ TMeasuredDiscovery MeasureDiscovery(TTestServer &server, const TFixtureSchema &s
     return {proxy.RoundTrips() - before, discovery.Links.size()};
 }
 
+// What check --all read on a new database of schema, and the round trips it
+// took through a proxy in front of server, from the attach to the detach.
+struct TMeasuredCheck {
+    qint64 RoundTrips = 0;
+    qint64 Links = 0;
+};
+
+TMeasuredCheck MeasureCheck(TTestServer &server, const TFixtureSchema &schema)
+{
+    const QString name = server.NewDatabase(schema);
+    const int serverPort =
+        name.section(QLatin1Char('/'), 1).section(QLatin1Char(':'), 0, 0).toInt();
+    const TLinkProxy proxy(QStringLiteral(SETGEN_LINK_PROXY), serverPort, 0, 120);
+    const QString throughProxy =
+        QStringLiteral("127.0.0.1/%1:%2").arg(proxy.Port()).arg(name.section(QLatin1Char(':'), 1));
+    TGeneratorCheck check;
+    const qint64 before = proxy.RoundTrips();
+    const auto [found, states] = check.CheckFoundLinks(throughProxy);
+    const qint64 roundTrips = proxy.RoundTrips() - before;
+    for (const TGeneratorState &state : states)
+        if (!state.Error.isEmpty())
+            throw std::runtime_error(qPrintable(state.Link.TableName + state.Error));
+    return {roundTrips, states.size()};
+}
+
 } // namespace
 
 void TestLinkDiscoveryServer::initTestCase()
@@ -258,6 +287,24 @@ void TestLinkDiscoveryServer::roundTripsDoNotGrowWithTheTables()
     QCOMPARE(larger.Links, fixture.Links + furtherTables);
     QCOMPARE(larger.RoundTrips, fixture.RoundTrips);
     QVERIFY(fixture.RoundTrips <= qint64{2} * CatalogueQueries);
+}
+
+// check --all over a server: the attach, the transaction, the catalogue and
+// the generators of all links cost a fixed few round trips, and each link's
+// keys one more.
+void TestLinkDiscoveryServer::checkAllCostsOneRoundTripPerLink()
+{
+    constexpr int furtherTables = 25;
+    const TMeasuredCheck fixture = MeasureCheck(Fb3, DiscoverySchema(3));
+    const TMeasuredCheck larger = MeasureCheck(Fb3, WithFurtherTables(furtherTables));
+    qInfo("check --all round trips: %lld for %lld links, %lld for %lld links",
+          static_cast<long long>(fixture.RoundTrips), static_cast<long long>(fixture.Links),
+          static_cast<long long>(larger.RoundTrips), static_cast<long long>(larger.Links));
+    QCOMPARE(larger.Links, fixture.Links + furtherTables);
+    QCOMPARE(larger.RoundTrips - fixture.RoundTrips, qint64{furtherTables});
+    // Attach 6 (its dialect asked for included), transaction 1, catalogue 2,
+    // generators 1, end of the transaction 1, detach 1.
+    QCOMPARE(larger.RoundTrips - larger.Links, qint64{12});
 }
 
 QTEST_GUILESS_MAIN(TestLinkDiscoveryServer)
