@@ -104,7 +104,7 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
     SetGenerator(attachment, behind);
 
     TLinkReading checked;
-    TLinkReading reset;
+    TGeneratorOutcome reset;
     std::vector<TContender> contenders = {
         Timed(
             [&] {
@@ -123,8 +123,8 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
             false),
         Timed([&] {
             std::optional<TDatabaseFacts> facts;
-            TTargetOutcome outcome;
-            ResetDiscoveredLink(attachment, {link.Link}, facts, link, reset, outcome);
+            ResetDiscoveredGenerator(attachment, {link.Link}, facts, {link}, TAheadGenerator::Keep,
+                                     reset);
         }),
     };
     Measure(contenders, runs, [&] {
@@ -133,7 +133,7 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
         SetGenerator(attachment, behind);
     });
     if (checked.Read != TKeyRead::FromGenerator || checked.Status != TGeneratorStatus::Behind ||
-        checked.Maximum != rows || reset.Read != TKeyRead::FromGenerator)
+        checked.Maximum != rows || reset.Links.first().Read != TKeyRead::FromGenerator)
         throw std::runtime_error("the link was not read from the generator up");
 
     const double full = Median(contenders[0].Figures.Milliseconds);

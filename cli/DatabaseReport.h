@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiscoveredLinkReset.h"
 #include "GeneratorCheck.h"
 #include "LinkPlan.h"
 
@@ -28,6 +29,8 @@ struct TTargetReport {
     std::optional<TPlannedLink> Plan;
     // Values left before the key column's type overflows, where known.
     std::optional<qint64> Headroom;
+    // How a discovered link's keys were read, where they were.
+    std::optional<TKeyRead> Read;
 
     static TTargetReport Of(const QString &caption, const TGeneratorState &state)
     {

@@ -40,6 +40,7 @@ TTargetReport ResetTargetReport(const QString &caption, const TGeneratorState &f
     report.After = outcome->After;
     report.OutcomeUnknown = outcome->OutcomeUnknown;
     report.LeftAhead = outcome->LeftAhead;
+    report.Read = outcome->Read;
     return report;
 }
 

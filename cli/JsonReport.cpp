@@ -98,6 +98,14 @@ QString Outcome(const TTargetReport &report)
     return report.State.Error.isEmpty() ? QStringLiteral("not_run") : QStringLiteral("error");
 }
 
+QString Read(const std::optional<TKeyRead> &read)
+{
+    if (!read)
+        return QStringLiteral("null");
+    return String(*read == TKeyRead::FromGenerator ? QStringLiteral("from_generator")
+                                                   : QStringLiteral("whole_table"));
+}
+
 QString TargetObject(TCommand command, const TTargetReport &report)
 {
     const TGeneratorState &state = report.State;
@@ -142,8 +150,10 @@ QString FoundLinkObject(TCommand command, const TTargetReport &report)
         return json +
                QStringLiteral("\"value\": %1, \"status\": %2, \"error\": %3}")
                    .arg(Number(state.Value), LinkStatus(report), NullableString(state.Error));
-    return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, \"error\": %4}")
+    return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, "
+                                 "\"read\": %4, \"error\": %5}")
                       .arg(Number(state.Value), Number(report.After), String(Outcome(report)),
+                           Read(report.Read),
                            NullableString(report.OutcomeUnknown ? QString() : state.Error));
 }
 

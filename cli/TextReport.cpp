@@ -55,6 +55,14 @@ QString SourceText(const TGeneratorLink &link)
     return QStringLiteral("schema clinica");
 }
 
+QString ReadText(const std::optional<TKeyRead> &read)
+{
+    if (!read)
+        return QStringLiteral("—");
+    return *read == TKeyRead::FromGenerator ? QStringLiteral("dal generatore")
+                                            : QStringLiteral("tabella intera");
+}
+
 QString LinkStatusText(const TTargetReport &target)
 {
     return target.Plan && target.Plan->Fault() ? QStringLiteral("guasto")
@@ -164,7 +172,8 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
     if (command == TCommand::Reset)
         columns << TColumn{QStringLiteral("Massimo"), true}
                 << TColumn{QStringLiteral("Prima"), true} << TColumn{QStringLiteral("Dopo"), true}
-                << TColumn{QStringLiteral("Esito"), false};
+                << TColumn{QStringLiteral("Esito"), false}
+                << TColumn{QStringLiteral("Lettura"), false};
     const bool withHeadroom =
         std::any_of(report.Targets.begin(), report.Targets.end(),
                     [](const TTargetReport &target) { return target.Headroom.has_value(); });
@@ -181,7 +190,7 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
             row << Number(state.Value) << MaximumText(state) << LinkStatusText(target);
         if (command == TCommand::Reset)
             row << MaximumText(state) << Number(state.Value) << Number(target.After)
-                << ResetOutcome(target);
+                << ResetOutcome(target) << ReadText(target.Read);
         if (withHeadroom)
             row << Number(target.Headroom);
         rows << row;
