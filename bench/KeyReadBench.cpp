@@ -108,7 +108,7 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
     SetGenerator(attachment, behind);
 
     QList<TGeneratorState> checked;
-    TLinkReading reset;
+    TGeneratorOutcome reset;
     std::vector<TContender> contenders = {
         Timed(
             [&] {
@@ -125,8 +125,8 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
             false),
         Timed([&] {
             std::optional<TDatabaseFacts> facts;
-            TTargetOutcome outcome;
-            ResetDiscoveredLink(attachment, {link.Link}, facts, link, reset, outcome);
+            ResetDiscoveredGenerator(attachment, {link.Link}, facts, {link}, TAheadGenerator::Keep,
+                                     reset);
         }),
     };
     Measure(contenders, runs, [&] {
@@ -136,7 +136,7 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
     });
     const TGeneratorState &state = checked.value(0);
     if (state.Read != TKeyRead::FromGenerator || state.Status() != TGeneratorStatus::Behind ||
-        state.Maximum != rows || reset.Read != TKeyRead::FromGenerator)
+        state.Maximum != rows || reset.Links.first().Read != TKeyRead::FromGenerator)
         throw std::runtime_error("the link was not read from the generator up");
 
     const double full = Median(contenders[0].Figures.Milliseconds);

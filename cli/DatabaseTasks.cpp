@@ -36,6 +36,7 @@ TTargetReport ResetTargetReport(const QString &caption, const TGeneratorState &f
     state.Maximum = outcome->Maximum;
     state.EmptyTable = outcome->EmptyTable;
     state.Error = outcome->Error;
+    state.Read = outcome->Read;
     TTargetReport report = TTargetReport::Of(caption, state);
     report.After = outcome->After;
     report.OutcomeUnknown = outcome->OutcomeUnknown;

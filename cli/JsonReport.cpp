@@ -160,8 +160,10 @@ QString FoundLinkObject(TCommand command, const TTargetReport &report)
         return json + QStringLiteral("\"value\": %1, \"read\": %2, \"status\": %3, \"error\": %4}")
                           .arg(Number(state.Value), Read(state), LinkStatus(report),
                                NullableString(state.Error));
-    return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, \"error\": %4}")
+    return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, "
+                                 "\"read\": %4, \"error\": %5}")
                       .arg(Number(state.Value), Number(report.After), String(Outcome(report)),
+                           Read(state),
                            NullableString(report.OutcomeUnknown ? QString() : state.Error));
 }
 

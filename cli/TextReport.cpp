@@ -179,7 +179,8 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
     if (command == TCommand::Reset)
         columns << TColumn{QStringLiteral("Massimo"), true}
                 << TColumn{QStringLiteral("Prima"), true} << TColumn{QStringLiteral("Dopo"), true}
-                << TColumn{QStringLiteral("Esito"), false};
+                << TColumn{QStringLiteral("Esito"), false}
+                << TColumn{QStringLiteral("Lettura"), false};
     const bool withHeadroom =
         std::any_of(report.Targets.begin(), report.Targets.end(),
                     [](const TTargetReport &target) { return target.Headroom.has_value(); });
@@ -197,7 +198,7 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
                 << LinkStatusText(target);
         if (command == TCommand::Reset)
             row << MaximumText(state) << Number(state.Value) << Number(target.After)
-                << ResetOutcome(target);
+                << ResetOutcome(target) << ReadText(state);
         if (withHeadroom)
             row << HeadroomText(target);
         rows << row;

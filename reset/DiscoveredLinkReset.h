@@ -36,13 +36,33 @@ TLinkReading ReadDiscoveredLink(const TAttachment &attachment, const TTransactio
                                 const TDatabaseFacts &facts, const TDiscoveredLink &link,
                                 const TGeneratorReading &generator);
 
-// Puts a discovered link's generator in line with its table when it is
-// behind, and leaves it alone when it is aligned or ahead: a generator ahead
-// may hold numbers back on purpose. It reads as ReadDiscoveredLink does,
-// guarded as ResetTarget is, and moves a generator with GEN_ID as ResetTarget
-// does, an identity's with RestartIdentity. runLinks and facts are as for
-// ResetTarget. Fills reading and outcome as it goes (outcome.After stays
-// empty for a generator left alone), and raises as ResetTarget does.
-void ResetDiscoveredLink(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
-                         std::optional<TDatabaseFacts> &facts, const TDiscoveredLink &link,
-                         TLinkReading &reading, TTargetOutcome &outcome);
+// The reset of a generator and of the discovered links it feeds.
+struct TGeneratorOutcome {
+    // As for one link: Link is the first link's, Maximum the largest key of
+    // all their tables, After the generator's value once it was reset.
+    TTargetOutcome Generator;
+    // One for each link, in order, with what was read of its own table:
+    // Maximum, EmptyTable and Read.
+    QList<TTargetOutcome> Links;
+};
+
+// Each link's outcome: the generator's, with its own table's largest key and
+// the read that found it.
+QList<TTargetOutcome> LinkOutcomes(const TGeneratorOutcome &outcome);
+
+// Puts the generator that links share, whether one link or several, in line
+// with the largest key of all their tables when it is behind, with one move.
+// Every table is guarded, or reserved, in one transaction before any is
+// read: another connection's pending change to any of them refuses the reset
+// with the generator not moved. Each table is read as ReadDiscoveredLink
+// reads it. The generator moves with GEN_ID as ResetTarget moves it, an
+// identity's with RestartIdentity. Aligned, or ahead, it is left alone,
+// except that ahead asks to lower the generator of a single link: that
+// takes the whole table's largest key and lowers it as ResetTarget does.
+// runLinks and facts are as for ResetTarget. Fills outcome as it goes, and
+// raises as ResetTarget does, with outcome.Generator.Maximum the value a
+// TMoveInDoubt was to move the generator to.
+void ResetDiscoveredGenerator(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
+                              std::optional<TDatabaseFacts> &facts,
+                              const QList<TDiscoveredLink> &links, TAheadGenerator ahead,
+                              TGeneratorOutcome &outcome);

@@ -1,5 +1,6 @@
 #include "GeneratorReset.h"
 
+#include "DiscoveredLinkReset.h"
 #include "Error.h"
 #include "FirebirdClient.h"
 #include "Transaction.h"
@@ -84,13 +85,12 @@ TGeneratorReset::ReadBeforeReset(const QString &databaseName, const TBefore &bef
     }
 }
 
-bool TGeneratorReset::ResetLinkOfRun(const QString &databaseName,
-                                     const QList<TGeneratorLink> &links,
-                                     std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
-                                     TAheadGenerator ahead)
+template <typename TStep>
+bool TGeneratorReset::RunStep(const QString &databaseName, TTargetOutcome &outcome,
+                              const TStep &step)
 {
     try {
-        ResetTarget(*IBDatabase1, links, facts, outcome, ahead);
+        step();
     } catch (const TMoveInDoubt &doubt) {
         // Read again as moved, the run goes on, on the new attachment.
         SettleMoveInDoubt(databaseName, doubt, outcome);
@@ -115,8 +115,9 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
     for (const TGeneratorLink &link : links) {
         TTargetOutcome outcome;
         outcome.Link = link;
-        const bool goOn =
-            ResetLinkOfRun(databaseName, links, facts, outcome, TAheadGenerator::Lower);
+        const bool goOn = RunStep(databaseName, outcome, [&] {
+            ResetTarget(*IBDatabase1, links, facts, outcome, TAheadGenerator::Lower);
+        });
         report.Outcomes << outcome;
         if (!goOn)
             break;
@@ -135,15 +136,22 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
     const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
     std::optional<TDatabaseFacts> facts = std::move(read);
     const QList<TGeneratorLink> links = found.GeneratorLinks();
-    for (const TPlannedLink &planned : found.Links) {
+    for (const TGeneratorLink &link : links) {
         TTargetOutcome outcome;
-        outcome.Link = planned.Discovered.Link;
-        // An identity column's generator moves through the table's own DDL,
-        // which this run does not issue: RestartIdentity(...) belongs here.
-        const bool goOn = planned.Hold != TLinkHold::None ||
-                          ResetLinkOfRun(databaseName, links, facts, outcome,
-                                         planned.SharedGenerator ? TAheadGenerator::Keep : ahead);
+        outcome.Link = link;
         report.Outcomes << outcome;
+    }
+    for (const QList<qsizetype> &group : found.GeneratorGroups()) {
+        QList<TDiscoveredLink> fed;
+        for (const qsizetype position : group)
+            fed << found.Links[position].Discovered;
+        TGeneratorOutcome outcome;
+        const bool goOn = RunStep(databaseName, outcome.Generator, [&] {
+            ResetDiscoveredGenerator(*IBDatabase1, links, facts, fed, ahead, outcome);
+        });
+        const QList<TTargetOutcome> linkOutcomes = LinkOutcomes(outcome);
+        for (qsizetype member = 0; member < group.size(); ++member)
+            report.Outcomes[group[member]] = linkOutcomes[member];
         if (!goOn)
             break;
     }

@@ -46,12 +46,13 @@ public:
     TResetReport ResetOnOneAttachment(const QString &databaseName,
                                       const QList<TGeneratorLink> &links);
 
-    // Resets the links the database's catalogue shows, as
-    // ResetOnOneAttachment does, except those whose plan holds them, which
-    // get an outcome with nothing done. A generator above its table is
-    // lowered only where ahead asks for it and it feeds no other link: each
-    // link of a shared generator raises it to its own table's largest key, so
-    // that it ends at or above the largest of them all.
+    // Resets the links the database's catalogue shows, on one attachment,
+    // a generator at a time with ResetDiscoveredGenerator: the links a
+    // generator feeds together, in one transaction. The report's Outcomes
+    // hold one for each link found, in discovery's order; a link that its
+    // plan holds, or that the run did not reach, has nothing but its Link.
+    // The first error, or an outcome left unknown, ends the run, as for
+    // ResetOnOneAttachment.
     std::pair<TFoundLinks, TResetReport> ResetFoundLinks(const QString &databaseName,
                                                          TAheadGenerator ahead);
 
@@ -75,11 +76,10 @@ private:
     template <typename TBefore>
     std::pair<TResetReport, TDatabaseFacts> ReadBeforeReset(const QString &databaseName,
                                                             const TBefore &before);
-    // Resets one link of ResetOnOneAttachment's run, and says whether the
-    // run goes on.
-    bool ResetLinkOfRun(const QString &databaseName, const QList<TGeneratorLink> &links,
-                        std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
-                        TAheadGenerator ahead);
+    // Runs step, the reset of one link or generator of a run on one
+    // attachment, whose outcome is outcome, and says whether the run goes on.
+    template <typename TStep>
+    bool RunStep(const QString &databaseName, TTargetOutcome &outcome, const TStep &step);
     // The call that moved outcome's generator failed (doubt): fills outcome
     // with what the generator, read again, tells of the move.
     void SettleMoveInDoubt(const QString &databaseName, const TMoveInDoubt &doubt,

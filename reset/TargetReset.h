@@ -14,6 +14,7 @@ class TAttachment;
 class TClientError;
 class TTransaction;
 struct TDatabaseFacts;
+enum class TKeyRead; // GeneratorCheck.h
 
 // What the reset of one link did, as far as it got. A value it did not
 // learn stays empty.
@@ -34,6 +35,9 @@ struct TTargetOutcome {
     // The generator lay above the table's largest key and was left there, as
     // asked: After is its value, unchanged.
     bool LeftAhead = false;
+    // How a discovered link's keys were read; empty for the clinic's seven,
+    // whose reset reads the whole table.
+    std::optional<TKeyRead> Read;
 };
 
 // What becomes of a generator above its table's largest key.

@@ -34,11 +34,6 @@ QString HoldMessage(const TDiscoveredLink &discovered, TLinkHold hold, unsigned 
         return QStringLiteral("Il generatore %1 è usato anche dove non si può stabilire quale "
                               "colonna riceve i suoi valori: non è stato modificato.")
             .arg(link.GeneratorName);
-    case TLinkHold::IdentityColumn:
-        return QStringLiteral("La colonna %1.%2 è una colonna identity, il cui generatore si "
-                              "sposta solo con ALTER TABLE ... RESTART WITH: non è stato "
-                              "modificato.")
-            .arg(link.TableName, link.KeyColumn);
     }
     return {};
 }
@@ -50,8 +45,6 @@ TLinkHold HoldOf(const TDiscoveredLink &discovered, const QSet<QString> &undeter
         return *increment == 0 ? TLinkHold::ZeroIncrement : TLinkHold::NegativeIncrement;
     if (undeterminedGenerators.contains(discovered.Link.GeneratorName))
         return TLinkHold::UndeterminedUse;
-    if (discovered.Link.Source == TLinkSource::IdentityColumn)
-        return TLinkHold::IdentityColumn;
     return TLinkHold::None;
 }
 
@@ -63,15 +56,11 @@ QList<TPlannedLink> PlanLinks(const TDiscovery &discovery, unsigned dialect)
     for (const TUndeterminedLink &undetermined : discovery.Undetermined)
         if (!undetermined.GeneratorName.isEmpty())
             undeterminedGenerators.insert(undetermined.GeneratorName);
-    QHash<QString, int> linksOfGenerator;
-    for (const TDiscoveredLink &discovered : discovery.Links)
-        ++linksOfGenerator[discovered.Link.GeneratorName];
 
     QList<TPlannedLink> planned;
     for (const TDiscoveredLink &discovered : discovery.Links) {
         const TLinkHold hold = HoldOf(discovered, undeterminedGenerators);
-        planned << TPlannedLink{discovered, hold, HoldMessage(discovered, hold, dialect),
-                                linksOfGenerator.value(discovered.Link.GeneratorName) > 1};
+        planned << TPlannedLink{discovered, hold, HoldMessage(discovered, hold, dialect)};
     }
     return planned;
 }
@@ -82,6 +71,23 @@ QList<TGeneratorLink> TFoundLinks::GeneratorLinks() const
     for (const TPlannedLink &planned : Links)
         links << planned.Discovered.Link;
     return links;
+}
+
+QList<QList<qsizetype>> TFoundLinks::GeneratorGroups() const
+{
+    QList<QList<qsizetype>> groups;
+    QHash<QString, qsizetype> groupOfGenerator;
+    for (qsizetype position = 0; position < Links.size(); ++position) {
+        if (Links[position].Hold != TLinkHold::None)
+            continue;
+        const QString &generator = Links[position].Discovered.Link.GeneratorName;
+        if (!groupOfGenerator.contains(generator)) {
+            groupOfGenerator.insert(generator, groups.size());
+            groups << QList<qsizetype>();
+        }
+        groups[groupOfGenerator.value(generator)] << position;
+    }
+    return groups;
 }
 
 TFoundLinks FindLinks(const TAttachment &attachment, const TTransaction &transaction)

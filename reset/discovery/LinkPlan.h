@@ -16,17 +16,12 @@ enum class TLinkHold {
     // The generator is used elsewhere in a way the catalogue does not pin
     // down: the keys it hands out there are not known, so no largest key is.
     UndeterminedUse,
-    // Its generator moves only through ALTER TABLE ... RESTART WITH.
-    IdentityColumn,
 };
 
 struct TPlannedLink {
     TDiscoveredLink Discovered;
     TLinkHold Hold = TLinkHold::None;
     QString HoldMessage; // for the user; empty without a hold
-    // The generator feeds other links too: it must stay at or above the
-    // largest key of every one of their tables.
-    bool SharedGenerator = false;
 
     // The link's generator cannot serve inserts whatever its value.
     bool Fault() const
@@ -45,6 +40,11 @@ struct TFoundLinks {
     QList<TUndeterminedLink> Undetermined;
 
     QList<TGeneratorLink> GeneratorLinks() const;
+    // The positions in Links of the links a reset moves, those that no plan
+    // holds, grouped by generator in the order each generator first appears:
+    // a generator that feeds several links must end at or above the largest
+    // key of all their tables.
+    QList<QList<qsizetype>> GeneratorGroups() const;
 };
 
 // Discovers and plans the links of the database attached, in one query.

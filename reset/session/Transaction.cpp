@@ -46,10 +46,17 @@ void Reserve(std::vector<unsigned char> &tpb, const TReservedTable &reserved)
 
 TTransaction::TTransaction(const TAttachment &attachment, TTransactionKind kind,
                            const std::optional<TReservedTable> &reserved)
+    : TTransaction(attachment, kind,
+                   reserved ? QList<TReservedTable>{*reserved} : QList<TReservedTable>())
+{
+}
+
+TTransaction::TTransaction(const TAttachment &attachment, TTransactionKind kind,
+                           const QList<TReservedTable> &reserved)
 {
     std::vector<unsigned char> tpb = ParameterBlock(kind);
-    if (reserved)
-        Reserve(tpb, *reserved);
+    for (const TReservedTable &table : reserved)
+        Reserve(tpb, table);
     TClientStatus status;
     Transaction = attachment.Handle()->startTransaction(&status, tpb.size(), tpb.data());
 }

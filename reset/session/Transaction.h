@@ -2,6 +2,7 @@
 
 #include <firebird/Interface.h>
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -44,6 +45,9 @@ class TTransaction
 public:
     TTransaction(const TAttachment &attachment, TTransactionKind kind,
                  const std::optional<TReservedTable> &reserved = std::nullopt);
+    // Takes every one of the tables at once, or none.
+    TTransaction(const TAttachment &attachment, TTransactionKind kind,
+                 const QList<TReservedTable> &reserved);
     ~TTransaction();
     TTransaction(const TTransaction &) = delete;
     TTransaction &operator=(const TTransaction &) = delete;

@@ -1,9 +1,11 @@
 #include "CliTestSupport.h"
 #include "DiscoveryFixture.h"
+#include "TestServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,8 +13,12 @@
 #include <algorithm>
 #include <numeric>
 
+Q_DECLARE_METATYPE(TTestServer *)
+
 // links, check --all and reset --all on the fixture schema of a few dozen
-// tables, with the application's own inserts before and after.
+// tables, with the application's own inserts before and after: on a local
+// file, and on a Firebird 3 and a Firebird 4 server, whose identity columns
+// restart differently.
 class TestCliLinks : public QObject
 {
     Q_OBJECT
@@ -20,6 +26,7 @@ class TestCliLinks : public QObject
 private slots:
     void initTestCase();
     void listsTheLinksAndTheUndetermined();
+    void resetLetsEveryResetLinksNextInsertThrough_data();
     void resetLetsEveryResetLinksNextInsertThrough();
     void resetLeavesAGeneratorAheadUnlessLowered_data();
     void resetLeavesAGeneratorAheadUnlessLowered();
@@ -33,6 +40,8 @@ private:
 
     QTemporaryDir Dir;
     int Databases = 0;
+    TTestServer Fb3{QStringLiteral("fb3"), "SETGEN_SERVER_DIR"};
+    TTestServer Fb4{QStringLiteral("fb4"), "SETGEN_FB4_SERVER_DIR"};
 };
 
 namespace
@@ -99,7 +108,8 @@ QString Inserts(const QStringList &inserts, int rowsEach)
     return script + QStringLiteral("commit;\n");
 }
 
-// The generators back at 0, as a restore of old data leaves them.
+// The generators back at 0, as a restore of old data leaves them; an
+// identity's moves only with its table.
 QString GeneratorsBack(const TCliRun &links)
 {
     const QJsonArray targets = TargetsOf(links);
@@ -108,6 +118,11 @@ QString GeneratorsBack(const TCliRun &links)
                [](const QString &script, const QJsonValue &target) {
                    if (!target[QLatin1String("held")].isNull())
                        return script;
+                   if (target[QLatin1String("source")].toString() == QLatin1String("identity"))
+                       return script +
+                              QStringLiteral("alter table %1 alter column %2 restart with 0;\n")
+                                  .arg(Quoted(target[QLatin1String("table")].toString()),
+                                       Quoted(target[QLatin1String("column")].toString()));
                    return script + QStringLiteral("set generator %1 to 0;\n")
                                        .arg(Quoted(target[QLatin1String("generator")].toString()));
                }) +
@@ -144,6 +159,10 @@ TFixtureSchema OneLinkSchema(const QString &keyType, bool ascendingIndex, qint64
 void TestCliLinks::initTestCase()
 {
     QVERIFY(Dir.isValid());
+    for (const TTestServer *server : {&Fb3, &Fb4})
+        QVERIFY2(
+            server->IsRunning(),
+            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
 }
 
 QString TestCliLinks::NewDatabase()
@@ -183,11 +202,28 @@ void TestCliLinks::listsTheLinksAndTheUndetermined()
              qPrintable(text.Out));
 }
 
+void TestCliLinks::resetLetsEveryResetLinksNextInsertThrough_data()
+{
+    QTest::addColumn<TTestServer *>("server"); // none: a local file
+    QTest::addColumn<int>("firebirdVersion");
+
+    QTest::newRow("local file") << static_cast<TTestServer *>(nullptr) << 3;
+    QTest::newRow("fb3") << &Fb3 << 3;
+    QTest::newRow("fb4") << &Fb4 << 4;
+}
+
 void TestCliLinks::resetLetsEveryResetLinksNextInsertThrough()
 {
-    const QString database = NewDatabase();
+    QFETCH(TTestServer *, server);
+    QFETCH(int, firebirdVersion);
+    const QString database =
+        server ? server->NewDatabase(DiscoverySchema(firebirdVersion)) : NewDatabase();
     const TCliRun links = RunCli({QStringLiteral("links"), QStringLiteral("--json"), database});
     const QStringList inserts = ApplicationInserts(links);
+    // Identity columns are reset too, by their tables' own restart.
+    QVERIFY(inserts.contains(QStringLiteral(R"(insert into "PAZIENTI" default values;)")));
+    if (firebirdVersion >= 4)
+        QVERIFY(inserts.contains(QStringLiteral(R"(insert into "VISITE" default values;)")));
     QCOMPARE(Isql(database, Inserts(inserts, 3) + GeneratorsBack(links)), QStringList());
 
     const TCliRun behind = RunCli(
@@ -208,9 +244,19 @@ void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<qint64>("after");
-    QTest::newRow("by default") << QStringList() << QStringLiteral("left_ahead") << qint64(500);
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("textOutcome"); // the last two columns of its text line
+    QTest::addColumn<QString>("textRead");
+
+    // Ahead, no key lies at or above the generator; lowered, the whole table
+    // gives the largest key.
+    QTest::newRow("by default") << QStringList() << QStringLiteral("left_ahead") << qint64(500)
+                                << QStringLiteral("from_generator")
+                                << QStringLiteral("lasciato avanti")
+                                << QStringLiteral("dal generatore");
     QTest::newRow("lowered") << QStringList{QStringLiteral("--lower")} << QStringLiteral("reset")
-                             << qint64(2);
+                             << qint64(2) << QStringLiteral("whole_table")
+                             << QStringLiteral("reimpostato") << QStringLiteral("tabella intera");
 }
 
 void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered()
@@ -218,10 +264,14 @@ void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered()
     QFETCH(QStringList, options);
     QFETCH(QString, outcome);
     QFETCH(qint64, after);
+    QFETCH(QString, read);
+    QFETCH(QString, textOutcome);
+    QFETCH(QString, textRead);
+    const QString generatorAhead =
+        Inserts({QStringLiteral("insert into CLIENTI default values;")}, 2) +
+        QStringLiteral("set generator GEN_CLIENTI_ID to 500; commit;\n");
     const QString database = NewDatabase();
-    QCOMPARE(Isql(database, Inserts({QStringLiteral("insert into CLIENTI default values;")}, 2) +
-                                QStringLiteral("set generator GEN_CLIENTI_ID to 500; commit;\n")),
-             QStringList());
+    QCOMPARE(Isql(database, generatorAhead), QStringList());
     const TCliRun run = RunCli(
         QStringList{QStringLiteral("reset"), QStringLiteral("--all"), QStringLiteral("--json")} +
         options + QStringList{database});
@@ -229,6 +279,18 @@ void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered()
     const QJsonObject clienti = TargetOf(run, QStringLiteral("CLIENTI"));
     QCOMPARE(clienti[QLatin1String("outcome")].toString(), outcome);
     QCOMPARE(clienti[QLatin1String("after")].toInteger(), after);
+    QCOMPARE(clienti[QLatin1String("read")].toString(), read);
+
+    const QString textDatabase = NewDatabase();
+    QCOMPARE(Isql(textDatabase, generatorAhead), QStringList());
+    const TCliRun text = RunCli(QStringList{QStringLiteral("reset"), QStringLiteral("--all")} +
+                                options + QStringList{textDatabase});
+    QVERIFY2(text.ExitCode == 0, qPrintable(text.Out + text.Error));
+    const QRegularExpression line(
+        QStringLiteral("^CLIENTI .* %1 +%2$")
+            .arg(QRegularExpression::escape(textOutcome), QRegularExpression::escape(textRead)),
+        QRegularExpression::MultilineOption);
+    QVERIFY2(line.match(text.Out).hasMatch(), qPrintable(text.Out));
 }
 
 void TestCliLinks::checkReadsKeysAndWarnsNearTheTypesLimit_data()

@@ -2,6 +2,7 @@
 #include "DatabaseFacts.h"
 #include "DiscoveredLinkReset.h"
 #include "DiscoveryFixture.h"
+#include "GeneratorReset.h"
 #include "IdentityRestart.h"
 #include "OtherWriter.h"
 #include "ResetTestSupport.h"
@@ -18,6 +19,7 @@
 Q_DECLARE_METATYPE(TTestServer *)
 Q_DECLARE_METATYPE(TKeyRead)
 Q_DECLARE_METATYPE(TGeneratorStatus)
+Q_DECLARE_METATYPE(TAheadGenerator)
 
 // Resets of discovered links on the fixture schema: which read each key
 // takes, and identity columns restarted so that the application's own next
@@ -36,6 +38,8 @@ private slots:
     void identityOfATableInUseIsLeftAlone();
     void insertDuringTheRestartWaitsForIt_data();
     void insertDuringTheRestartWaitsForIt();
+    void sharedGeneratorMovesOnceForAllItsTables_data();
+    void sharedGeneratorMovesOnceForAllItsTables();
 
 private:
     TTestServer Fb3{QStringLiteral("fb3"), "SETGEN_SERVER_DIR"};
@@ -69,13 +73,40 @@ TDiscoveredLink DiscoveredLink(const TAttachment &attachment, const QString &tab
 }
 
 // Resets link on an attachment of its own, as a run of one link.
-QString Reset(const QString &name, const TDiscoveredLink &link, TLinkReading &reading,
-              TTargetOutcome &outcome)
+QString Reset(const QString &name, const TDiscoveredLink &link, TGeneratorOutcome &outcome,
+              TAheadGenerator ahead = TAheadGenerator::Keep)
 {
     const TAttachment attachment(name);
     std::optional<TDatabaseFacts> facts;
     return ErrorOf(
-        [&] { ResetDiscoveredLink(attachment, {link.Link}, facts, link, reading, outcome); });
+        [&] { ResetDiscoveredGenerator(attachment, {link.Link}, facts, {link}, ahead, outcome); });
+}
+
+// One generator for the keys of two tables, each given by its trigger; the
+// larger key lies in the second table, and the generator is behind both.
+TFixtureSchema SharedGeneratorSchema()
+{
+    TFixtureSchema schema;
+    for (TFixtureTable &table : schema.Tables)
+        table.Present = false;
+    schema.GeneratorsPresent = false;
+    schema.FurtherScript = QStringLiteral(R"SQL(
+create generator GEN_COMUNE;
+create table CITTA (ID integer not null primary key);
+create table PROVINCE (ID integer not null primary key);
+set term ^;
+create trigger CITTA_BI for CITTA before insert as
+begin if (NEW.ID is null) then NEW.ID = gen_id(GEN_COMUNE, 1); end^
+create trigger PROVINCE_BI for PROVINCE before insert as
+begin if (NEW.ID is null) then NEW.ID = gen_id(GEN_COMUNE, 1); end^
+set term ;^
+insert into CITTA (ID) values (1);
+insert into CITTA (ID) values (3);
+insert into PROVINCE (ID) values (2);
+insert into PROVINCE (ID) values (50);
+set generator GEN_COMUNE to 2;
+)SQL");
+    return schema;
 }
 
 } // namespace
@@ -94,38 +125,57 @@ void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows_data
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("insert"); // the application's insert; NUMBER counts 1, 2, 3
     QTest::addColumn<qint64>("generatorValue");
+    QTest::addColumn<TAheadGenerator>("ahead");
     QTest::addColumn<TKeyRead>("read");
     QTest::addColumn<TGeneratorStatus>("status");
-    QTest::addColumn<qint64>("after"); // -1: left alone
+    QTest::addColumn<qint64>("after");
 
-    // Each table gets the keys 1, 2 and 3 through its own trigger.
+    constexpr TAheadGenerator keep = TAheadGenerator::Keep;
+    constexpr TAheadGenerator lower = TAheadGenerator::Lower;
+    // Each table gets the keys 1, 2 and 3 through its own trigger or identity.
     const QString clienti = QStringLiteral("insert into CLIENTI (NOME) values ('x')");
     QTest::newRow("behind, ascending primary key")
-        << "CLIENTI" << clienti << qint64{1} << TKeyRead::FromGenerator << TGeneratorStatus::Behind
-        << qint64{3};
+        << "CLIENTI" << clienti << qint64{1} << keep << TKeyRead::FromGenerator
+        << TGeneratorStatus::Behind << qint64{3};
     QTest::newRow("aligned, ascending primary key")
-        << "CLIENTI" << clienti << qint64{3} << TKeyRead::FromGenerator << TGeneratorStatus::Aligned
-        << qint64{-1};
+        << "CLIENTI" << clienti << qint64{3} << keep << TKeyRead::FromGenerator
+        << TGeneratorStatus::Aligned << qint64{3};
     QTest::newRow("ahead, ascending primary key")
-        << "CLIENTI" << clienti << qint64{5} << TKeyRead::FromGenerator << TGeneratorStatus::Ahead
-        << qint64{-1};
+        << "CLIENTI" << clienti << qint64{5} << keep << TKeyRead::FromGenerator
+        << TGeneratorStatus::Ahead << qint64{5};
+    QTest::newRow("ahead, lowered: the whole table tells the largest key")
+        << "CLIENTI" << clienti << qint64{5} << lower << TKeyRead::WholeTable
+        << TGeneratorStatus::Ahead << qint64{3};
+    QTest::newRow("aligned, not lowered")
+        << "CLIENTI" << clienti << qint64{3} << lower << TKeyRead::FromGenerator
+        << TGeneratorStatus::Aligned << qint64{3};
     QTest::newRow("generator at 0: an empty table is told apart")
-        << "CLIENTI" << clienti << qint64{0} << TKeyRead::WholeTable << TGeneratorStatus::Behind
-        << qint64{3};
+        << "CLIENTI" << clienti << qint64{0} << keep << TKeyRead::WholeTable
+        << TGeneratorStatus::Behind << qint64{3};
     QTest::newRow("ascending unique key")
         << "ARTICOLI"
-        << "insert into ARTICOLI (ID, CODICE) values (NUMBER, 0)" << qint64{2}
+        << "insert into ARTICOLI (ID, CODICE) values (NUMBER, 0)" << qint64{2} << keep
         << TKeyRead::FromGenerator << TGeneratorStatus::Behind << qint64{3};
     const QString senzaIndice = QStringLiteral("insert into SENZA_INDICE (ID) values (null)");
-    QTest::newRow("no index") << "SENZA_INDICE" << senzaIndice << qint64{1} << TKeyRead::WholeTable
-                              << TGeneratorStatus::Behind << qint64{3};
+    QTest::newRow("no index") << "SENZA_INDICE" << senzaIndice << qint64{1} << keep
+                              << TKeyRead::WholeTable << TGeneratorStatus::Behind << qint64{3};
     QTest::newRow("ahead, no index")
-        << "SENZA_INDICE" << senzaIndice << qint64{5} << TKeyRead::WholeTable
-        << TGeneratorStatus::Ahead << qint64{-1};
+        << "SENZA_INDICE" << senzaIndice << qint64{5} << keep << TKeyRead::WholeTable
+        << TGeneratorStatus::Ahead << qint64{5};
     QTest::newRow("descending index only")
         << "DISCENDENTE"
-        << "insert into DISCENDENTE (ID) values (0)" << qint64{1} << TKeyRead::WholeTable
+        << "insert into DISCENDENTE (ID) values (0)" << qint64{1} << keep << TKeyRead::WholeTable
         << TGeneratorStatus::Behind << qint64{3};
+    const QString pazienti = QStringLiteral("insert into PAZIENTI (NOME) values ('x')");
+    QTest::newRow("identity behind")
+        << "PAZIENTI" << pazienti << qint64{1} << keep << TKeyRead::FromGenerator
+        << TGeneratorStatus::Behind << qint64{3};
+    QTest::newRow("identity ahead")
+        << "PAZIENTI" << pazienti << qint64{5} << keep << TKeyRead::FromGenerator
+        << TGeneratorStatus::Ahead << qint64{5};
+    QTest::newRow("identity ahead, lowered")
+        << "PAZIENTI" << pazienti << qint64{5} << lower << TKeyRead::WholeTable
+        << TGeneratorStatus::Ahead << qint64{3};
 }
 
 void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows()
@@ -133,6 +183,7 @@ void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows()
     QFETCH(QString, table);
     QFETCH(QString, insert);
     QFETCH(qint64, generatorValue);
+    QFETCH(TAheadGenerator, ahead);
     QFETCH(TKeyRead, read);
     QFETCH(TGeneratorStatus, status);
     QFETCH(qint64, after);
@@ -147,23 +198,35 @@ void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows()
         for (int number = 1; number <= 3; ++number)
             Execute(attachment,
                     QString(insert).replace(QStringLiteral("NUMBER"), QString::number(number)));
-        Execute(attachment, QStringLiteral("set generator %1 to %2")
-                                .arg(link.Link.GeneratorName)
-                                .arg(generatorValue));
+        // Firebird 3 sets an identity's generator to the value it restarts with.
+        Execute(attachment, link.Facts.Identity != TIdentityKind::None
+                                ? QStringLiteral("alter table %1 alter column %2 restart with %3")
+                                      .arg(table, link.Link.KeyColumn)
+                                      .arg(generatorValue)
+                                : QStringLiteral("set generator %1 to %2")
+                                      .arg(link.Link.GeneratorName)
+                                      .arg(generatorValue));
     }
     QVERIFY(!link.Link.GeneratorName.isEmpty());
 
-    TLinkReading reading;
-    TTargetOutcome outcome;
-    QCOMPARE(Reset(name, link, reading, outcome), QString());
-    QCOMPARE(reading.Read, read);
-    QCOMPARE(reading.Status, status);
-    QCOMPARE(outcome.Before, generatorValue);
-    QCOMPARE(outcome.After.value_or(-1), after);
+    TGeneratorOutcome outcome;
+    QCOMPARE(Reset(name, link, outcome, ahead), QString());
+    QCOMPARE(outcome.Links.size(), 1);
+    QCOMPARE(outcome.Links[0].Read, read);
+    QCOMPARE(outcome.Generator.Before, generatorValue);
+    QCOMPARE(outcome.Generator.After, after);
+    QCOMPARE(outcome.Generator.LeftAhead,
+             status == TGeneratorStatus::Ahead && ahead == TAheadGenerator::Keep);
+    // Read from the generator up, a table whose keys all lie below it has no
+    // largest key to show.
+    QCOMPARE(outcome.Links[0].Maximum,
+             status == TGeneratorStatus::Ahead && read == TKeyRead::FromGenerator
+                 ? std::nullopt
+                 : std::optional<qint64>(3));
     const TAttachment attachment(name);
     QCOMPARE(SelectInteger(attachment, QStringLiteral("select gen_id(%1, 0) from rdb$database")
                                            .arg(link.Link.GeneratorName)),
-             after < 0 ? generatorValue : after);
+             after);
 }
 
 void TestDiscoveredLinkResetServer::restartedIdentityTakesTheNextKey_data()
@@ -202,11 +265,9 @@ void TestDiscoveredLinkResetServer::restartedIdentityTakesTheNextKey()
     }
     QVERIFY(link.Facts.Identity != TIdentityKind::None);
 
-    TLinkReading reading;
-    TTargetOutcome outcome;
-    QCOMPARE(Reset(name, link, reading, outcome), QString());
-    QCOMPARE(reading.Status, TGeneratorStatus::Behind);
-    QCOMPARE(outcome.After, std::optional<qint64>(300));
+    TGeneratorOutcome outcome;
+    QCOMPARE(Reset(name, link, outcome), QString());
+    QCOMPARE(outcome.Generator.After, std::optional<qint64>(300));
 
     const TAttachment attachment(name);
     // The key left to the identity, as the application inserts.
@@ -244,13 +305,12 @@ void TestDiscoveredLinkResetServer::identityOfATableInUseIsLeftAlone()
         QStringLiteral("select gen_id(\"%1\", 0) from rdb$database").arg(link.Link.GeneratorName);
     const qint64 before = SelectInteger(attachment, generatorValue);
 
-    TLinkReading reading;
-    TTargetOutcome outcome;
-    const QString error = Reset(name, link, reading, outcome);
+    TGeneratorOutcome outcome;
+    const QString error = Reset(name, link, outcome);
     QVERIFY2(error.startsWith(QStringLiteral("Altre connessioni ")) &&
                  error.contains(QStringLiteral("la tabella PAZIENTI")),
              qPrintable(error));
-    QVERIFY(!outcome.After);
+    QVERIFY(!outcome.Generator.After);
     QCOMPARE(SelectInteger(attachment, generatorValue), before);
 }
 
@@ -300,6 +360,64 @@ void TestDiscoveredLinkResetServer::insertDuringTheRestartWaitsForIt()
     QCOMPARE(insertError, QString());
     QCOMPARE(SelectInteger(attachment, QStringLiteral("select max(ID) from PAZIENTI")),
              qint64{301});
+}
+
+void TestDiscoveredLinkResetServer::sharedGeneratorMovesOnceForAllItsTables_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+    QTest::addColumn<QString>("pendingInsertInto"); // by another connection; empty for none
+
+    for (TTestServer *server : {&Fb3, &Fb4}) {
+        const QByteArray label = server->Label.toUtf8();
+        QTest::addRow("%s: no other connection", label.constData()) << server << QString();
+        QTest::addRow("%s: pending insert into the first table", label.constData())
+            << server << QStringLiteral("CITTA");
+        QTest::addRow("%s: pending insert into the second table", label.constData())
+            << server << QStringLiteral("PROVINCE");
+    }
+}
+
+// reset --all moves a shared generator to the largest key of all its tables at
+// once, or, where another connection has a pending change to any of them,
+// not at all: the first table's own largest key is no safe value either.
+void TestDiscoveredLinkResetServer::sharedGeneratorMovesOnceForAllItsTables()
+{
+    QFETCH(TTestServer *, server);
+    QFETCH(QString, pendingInsertInto);
+
+    const QString name = server->NewDatabase(SharedGeneratorSchema());
+    std::optional<TOtherWriter> other;
+    if (!pendingInsertInto.isEmpty()) {
+        other.emplace(name);
+        other->Execute(QStringLiteral("insert into %1 (ID) values (900)").arg(pendingInsertInto));
+    }
+
+    TGeneratorReset reset;
+    const auto [found, report] = reset.ResetFoundLinks(name, TAheadGenerator::Lower);
+    other.reset();
+
+    QCOMPARE(found.Links.size(), 2);
+    QCOMPARE(report.Outcomes.size(), 2);
+    const bool refused = !pendingInsertInto.isEmpty();
+    const QList<qint64> maxima{3, 50};
+    for (qsizetype position = 0; position < 2; ++position) {
+        const TTargetOutcome &outcome = report.Outcomes[position];
+        // Firebird 4 refuses as it reserves the tables, before any read.
+        if (refused) {
+            QVERIFY2(outcome.Error.contains(QStringLiteral("tabella %1").arg(pendingInsertInto)),
+                     qPrintable(outcome.Error));
+            QVERIFY(!outcome.After);
+        } else {
+            QCOMPARE(outcome.Error, QString());
+            QCOMPARE(outcome.Before, std::optional<qint64>(2));
+            QCOMPARE(outcome.Maximum, maxima[position]);
+            QCOMPARE(outcome.After, std::optional<qint64>(50));
+        }
+    }
+    const TAttachment attachment(name);
+    QCOMPARE(SelectInteger(attachment, QStringLiteral("select gen_id(GEN_COMUNE, 0) from "
+                                                      "rdb$database")),
+             refused ? qint64{2} : qint64{50});
 }
 
 QTEST_GUILESS_MAIN(TestDiscoveredLinkResetServer)

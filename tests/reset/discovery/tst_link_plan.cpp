@@ -65,9 +65,9 @@ void TestLinkPlan::holds_data()
     TDiscoveredLink identity = plain;
     identity.Link.Source = TLinkSource::IdentityColumn;
     identity.Link.TriggerName.clear();
+    // Its generator moves through the table's own RESTART WITH.
     QTest::newRow("identity column")
-        << identity << QList<TUndeterminedLink>{} << int(TLinkHold::IdentityColumn) << false
-        << QStringList{QStringLiteral("ORDINI.ID")};
+        << identity << QList<TUndeterminedLink>{} << int(TLinkHold::None) << false << QStringList();
 }
 
 void TestLinkPlan::holds()
@@ -87,18 +87,19 @@ void TestLinkPlan::holds()
         QVERIFY2(planned[0].HoldMessage.contains(part), qPrintable(planned[0].HoldMessage));
 }
 
+// The links of a shared generator are reset together, wherever discovery
+// lists them; held links are not reset at all.
 void TestLinkPlan::sharedGenerator()
 {
-    const QList<TPlannedLink> planned =
-        PlanLinks({{TriggerLink(QStringLiteral("CITTA"), QStringLiteral("COMUNE"), 1),
-                    TriggerLink(QStringLiteral("PROVINCE"), QStringLiteral("COMUNE"), 1),
-                    TriggerLink(QStringLiteral("ORDINI"), QStringLiteral("G"), 1)},
-                   {}},
-                  3);
-    QCOMPARE(planned.size(), 3);
-    QVERIFY(planned[0].SharedGenerator);
-    QVERIFY(planned[1].SharedGenerator);
-    QVERIFY(!planned[2].SharedGenerator);
+    const TDiscovery discovery{
+        {TriggerLink(QStringLiteral("CITTA"), QStringLiteral("COMUNE"), 1),
+         TriggerLink(QStringLiteral("ORDINI"), QStringLiteral("G"), 1),
+         TriggerLink(QStringLiteral("RESI"), QStringLiteral("R"), -1),
+         TriggerLink(QStringLiteral("PROVINCE"), QStringLiteral("COMUNE"), 1),
+         TriggerLink(QStringLiteral("REGIONI"), QStringLiteral("COMUNE"), 1)},
+        {}};
+    const TFoundLinks found{PlanLinks(discovery, 3), {}};
+    QCOMPARE(found.GeneratorGroups(), (QList<QList<qsizetype>>{{0, 3, 4}, {1}}));
 }
 
 QTEST_GUILESS_MAIN(TestLinkPlan)
