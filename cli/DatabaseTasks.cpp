@@ -45,15 +45,17 @@ TTargetReport ResetTargetReport(const QString &caption, const TGeneratorState &f
 }
 
 // The largest key in use is the generator's value or the table's largest
-// key, whichever is larger; neither known, nor is the headroom.
+// key, whichever is larger: after a reset, the value it left; neither known,
+// nor is the headroom.
 std::optional<TKeyHeadroom> HeadroomOf(const TTargetReport &target)
 {
     const TGeneratorState &state = target.State;
     const std::optional<qint64> maximum = state.EmptyTable ? std::nullopt : state.Maximum;
-    if (!state.Value && !maximum)
+    const std::optional<qint64> value = target.After ? target.After : state.Value;
+    if (!value && !maximum)
         return std::nullopt;
     return KeyHeadroom(target.Plan->Discovered.Facts,
-                       std::max(state.Value.value_or(0), maximum.value_or(0)));
+                       std::max(value.value_or(0), maximum.value_or(0)));
 }
 
 TDatabaseReport FoundLinksReport(const QString &databaseName, const TFoundLinks &found)
@@ -122,6 +124,7 @@ TDatabaseReport TResetTask::Run(const QString &databaseName)
                     {}, reset.Found[position],
                     position < reset.Outcomes.size() ? &reset.Outcomes[position] : nullptr);
                 target.Plan = plan;
+                target.Headroom = HeadroomOf(target);
             }
             report.Error = FirstTargetError(report.Targets);
             return report;

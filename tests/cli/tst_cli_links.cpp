@@ -245,7 +245,7 @@ void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<qint64>("after");
     QTest::addColumn<QString>("read");
-    QTest::addColumn<QString>("textOutcome"); // the last two columns of its text line
+    QTest::addColumn<QString>("textOutcome"); // before the headroom, at the end of its text line
     QTest::addColumn<QString>("textRead");
 
     // Ahead, no key lies at or above the generator; lowered, the whole table
@@ -280,6 +280,10 @@ void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered()
     QCOMPARE(clienti[QLatin1String("outcome")].toString(), outcome);
     QCOMPARE(clienti[QLatin1String("after")].toInteger(), after);
     QCOMPARE(clienti[QLatin1String("read")].toString(), read);
+    // What the INTEGER key leaves above the generator as the reset left it.
+    constexpr qint64 integerMax = 2147483647;
+    QCOMPARE(clienti[QLatin1String("headroom")][QLatin1String("remaining")].toInteger(),
+             integerMax - after);
 
     const QString textDatabase = NewDatabase();
     QCOMPARE(Isql(textDatabase, generatorAhead), QStringList());
@@ -287,8 +291,9 @@ void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered()
                                 options + QStringList{textDatabase});
     QVERIFY2(text.ExitCode == 0, qPrintable(text.Out + text.Error));
     const QRegularExpression line(
-        QStringLiteral("^CLIENTI .* %1 +%2$")
-            .arg(QRegularExpression::escape(textOutcome), QRegularExpression::escape(textRead)),
+        QStringLiteral("^CLIENTI .* %1 +%2 +%3$")
+            .arg(QRegularExpression::escape(textOutcome), QRegularExpression::escape(textRead))
+            .arg(integerMax - after),
         QRegularExpression::MultilineOption);
     QVERIFY2(line.match(text.Out).hasMatch(), qPrintable(text.Out));
 }
