@@ -47,8 +47,7 @@ QString CachedKeyReadDatabase(const QString &cacheDir, int rows)
 {
     if (!QDir().mkpath(cacheDir))
         throw std::runtime_error("cannot create " + cacheDir.toStdString());
-    const QString path =
-        QDir(cacheDir).absoluteFilePath(QStringLiteral("key-read-%1.fdb").arg(rows));
+    QString path = QDir(cacheDir).absoluteFilePath(QStringLiteral("key-read-%1.fdb").arg(rows));
     if (QFile::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part");
