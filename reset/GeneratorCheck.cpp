@@ -58,10 +58,10 @@ QString GeneratorColumns(const TAttachment &attachment, const TGeneratorLink &li
 
 // Links read together in one statement: a statement of this many stays well
 // inside the length Firebird 3 takes.
-constexpr qsizetype GeneratorsPerStatement = 50;
+constexpr qsizetype LinksPerStatement = 50;
 
 // The generators of links, a call to the server for each
-// GeneratorsPerStatement of them; empty where one cannot be read, as a
+// LinksPerStatement of them; empty where one cannot be read, as a
 // generator that does not exist, which then fails the whole statement.
 std::optional<QList<TGeneratorReading>> ReadGeneratorsTogether(const TAttachment &attachment,
                                                                const TTransaction &transaction,
@@ -69,8 +69,8 @@ std::optional<QList<TGeneratorReading>> ReadGeneratorsTogether(const TAttachment
 {
     QList<TGeneratorReading> readings;
     try {
-        for (qsizetype first = 0; first < links.size(); first += GeneratorsPerStatement) {
-            const QList<TGeneratorLink> some = links.mid(first, GeneratorsPerStatement);
+        for (qsizetype first = 0; first < links.size(); first += LinksPerStatement) {
+            const QList<TGeneratorLink> some = links.mid(first, LinksPerStatement);
             QStringList columns;
             for (const TGeneratorLink &link : some)
                 columns << GeneratorColumns(attachment, link);
@@ -118,7 +118,7 @@ bool KeyReadableAsInteger(const TPlannedLink &planned)
 }
 
 // The largest keys of the links of found at positions, read from their
-// generators' values as ReadDiscoveredLink reads each, GeneratorsPerStatement
+// generators' values as ReadDiscoveredLink reads each, LinksPerStatement
 // of them in one call to the server. Empty for a link whose statement
 // failed: read on its own, it fails with its own words.
 QList<std::optional<TColumnValue>> ReadKeysTogether(const TAttachment &attachment,
@@ -128,8 +128,8 @@ QList<std::optional<TColumnValue>> ReadKeysTogether(const TAttachment &attachmen
                                                     const QList<qsizetype> &positions)
 {
     QList<std::optional<TColumnValue>> maxima(found.Links.size());
-    for (qsizetype first = 0; first < positions.size(); first += GeneratorsPerStatement) {
-        const QList<qsizetype> some = positions.mid(first, GeneratorsPerStatement);
+    for (qsizetype first = 0; first < positions.size(); first += LinksPerStatement) {
+        const QList<qsizetype> some = positions.mid(first, LinksPerStatement);
         QStringList columns;
         for (const qsizetype position : some) {
             const TDiscoveredLink &link = found.Links[position].Discovered;
