@@ -158,11 +158,13 @@ TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransacti
     return facts;
 }
 
-QString KeyMaximumStatement(const TGeneratorLink &link, unsigned dialect)
+QString KeyMaximumStatement(const TGeneratorLink &link, unsigned dialect,
+                            std::optional<qint64> above)
 {
-    return QStringLiteral("select max(%1) from %2")
-        .arg(StatementName(link, link.KeyColumn, dialect),
-             StatementName(link, link.TableName, dialect));
+    const QString key = StatementName(link, link.KeyColumn, dialect);
+    const QString read = QStringLiteral("select max(%1) from %2")
+                             .arg(key, StatementName(link, link.TableName, dialect));
+    return above ? QStringLiteral("%1 where %2 > %3").arg(read, key).arg(*above) : read;
 }
 
 TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &transaction,
@@ -170,12 +172,7 @@ TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &t
                             std::optional<qint64> above)
 {
     const std::optional<TKeyColumn> column = facts.KeyColumnOf(link);
-    const QString read = KeyMaximumStatement(link, attachment.Dialect());
-    const QString statement =
-        above ? QStringLiteral("%1 where %2 > %3")
-                    .arg(read, StatementName(link, link.KeyColumn, attachment.Dialect()))
-                    .arg(*above)
-              : read;
+    const QString statement = KeyMaximumStatement(link, attachment.Dialect(), above);
     if (!column)
         return SelectValueAs(attachment, transaction, statement, TWantedForm::Integer);
     const std::optional<TWantedForm> form = column->WantedForm();

@@ -47,8 +47,10 @@ struct TDatabaseFacts {
 TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransaction &transaction,
                                  const QList<TGeneratorLink> &links, bool withIdentity = false);
 
-// The statement that reads the largest key of link's table, in dialect.
-QString KeyMaximumStatement(const TGeneratorLink &link, unsigned dialect);
+// The statement that reads the largest key of link's table, in dialect; with
+// above, the largest of the keys above it.
+QString KeyMaximumStatement(const TGeneratorLink &link, unsigned dialect,
+                            std::optional<qint64> above = std::nullopt);
 
 // The largest key of link's table, read as the reset and the check read it:
 // KeyMaximumStatement, the value sent in a form that keeps it exact. With

@@ -22,22 +22,9 @@ namespace
 void ReadKeys(const TAttachment &attachment, const TTransaction &transaction,
               const TDatabaseFacts &facts, const TDiscoveredLink &link, TLinkReading &reading)
 {
-    const qint64 value = reading.Generator.Value;
-    if (link.Facts.AscendingIndex && value > 0) {
-        // Keys greater than value - 1 are the keys from value up, whole or
-        // not: a fraction among them is the table's largest key as well.
-        const TColumnValue fromValue =
-            GuardedMaximum(attachment, transaction, facts, link.Link, value - 1);
-        reading.Read = TKeyRead::FromGenerator;
-        if (fromValue.Kind != TColumnValue::TKind::Null)
-            reading.Maximum = GeneratorValueOf(fromValue, link.Link);
-    } else {
-        const TColumnValue whole = GuardedMaximum(attachment, transaction, facts, link.Link);
-        reading.Read = TKeyRead::WholeTable;
-        reading.EmptyTable = whole.Kind == TColumnValue::TKind::Null;
-        reading.Maximum = GeneratorValueOf(whole, link.Link);
-    }
-    reading.Status = StatusOf(value, reading.Maximum);
+    const std::optional<qint64> above = KeysReadAbove(link, reading.Generator.Value);
+    TakeKeyMaximum(GuardedMaximum(attachment, transaction, facts, link.Link, above), link, above,
+                   reading);
 }
 
 // A table the catalogue does not know cannot be reserved; its read then fails
@@ -126,6 +113,30 @@ TGeneratorStatus StatusOf(qint64 value, const std::optional<qint64> &maximum)
     if (!maximum || value > *maximum)
         return TGeneratorStatus::Ahead;
     return value == *maximum ? TGeneratorStatus::Aligned : TGeneratorStatus::Behind;
+}
+
+std::optional<qint64> KeysReadAbove(const TDiscoveredLink &link, qint64 generatorValue)
+{
+    // Keys greater than value - 1 are the keys from value up, whole or not:
+    // a fraction among them is the table's largest key as well.
+    if (link.Facts.AscendingIndex && generatorValue > 0)
+        return generatorValue - 1;
+    return std::nullopt;
+}
+
+void TakeKeyMaximum(const TColumnValue &maximum, const TDiscoveredLink &link,
+                    std::optional<qint64> above, TLinkReading &reading)
+{
+    if (above) {
+        reading.Read = TKeyRead::FromGenerator;
+        if (maximum.Kind != TColumnValue::TKind::Null)
+            reading.Maximum = GeneratorValueOf(maximum, link.Link);
+    } else {
+        reading.Read = TKeyRead::WholeTable;
+        reading.EmptyTable = maximum.Kind == TColumnValue::TKind::Null;
+        reading.Maximum = GeneratorValueOf(maximum, link.Link);
+    }
+    reading.Status = StatusOf(reading.Generator.Value, reading.Maximum);
 }
 
 TLinkReading ReadDiscoveredLink(const TAttachment &attachment, const TTransaction &transaction,

@@ -29,6 +29,17 @@ struct TLinkReading {
 // holds it: behind below it, aligned at it, ahead above it or without it.
 TGeneratorStatus StatusOf(qint64 value, const std::optional<qint64> &maximum);
 
+// The value above which ReadDiscoveredLink reads link's keys, where the
+// generator holds generatorValue: through an ascending index on the key from
+// the generator up, the whole table (empty) elsewhere.
+std::optional<qint64> KeysReadAbove(const TDiscoveredLink &link, qint64 generatorValue);
+
+// Fills reading, whose generator is already read, from maximum: the largest
+// of link's keys above above, or of them all without it. Raises a TError for
+// a key that no generator value can come from.
+void TakeKeyMaximum(const TColumnValue &maximum, const TDiscoveredLink &link,
+                    std::optional<qint64> above, TLinkReading &reading);
+
 // Reads link's keys from the value of generator, read before in the same
 // transaction, up where an ascending index allows, the whole table
 // elsewhere; facts were read for link. Raises a TError when a read fails.

@@ -58,10 +58,10 @@ QString GeneratorColumns(const TAttachment &attachment, const TGeneratorLink &li
 
 // Links read together in one statement: a statement of this many stays well
 // inside the length Firebird 3 takes.
-constexpr qsizetype GeneratorsPerStatement = 50;
+constexpr qsizetype LinksPerStatement = 50;
 
 // The generators of links, a call to the server for each
-// GeneratorsPerStatement of them; empty where one cannot be read, as a
+// LinksPerStatement of them; empty where one cannot be read, as a
 // generator that does not exist, which then fails the whole statement.
 std::optional<QList<TGeneratorReading>> ReadGeneratorsTogether(const TAttachment &attachment,
                                                                const TTransaction &transaction,
@@ -69,8 +69,8 @@ std::optional<QList<TGeneratorReading>> ReadGeneratorsTogether(const TAttachment
 {
     QList<TGeneratorReading> readings;
     try {
-        for (qsizetype first = 0; first < links.size(); first += GeneratorsPerStatement) {
-            const QList<TGeneratorLink> some = links.mid(first, GeneratorsPerStatement);
+        for (qsizetype first = 0; first < links.size(); first += LinksPerStatement) {
+            const QList<TGeneratorLink> some = links.mid(first, LinksPerStatement);
             QStringList columns;
             for (const TGeneratorLink &link : some)
                 columns << GeneratorColumns(attachment, link);
@@ -89,19 +89,72 @@ std::optional<QList<TGeneratorReading>> ReadGeneratorsTogether(const TAttachment
     return readings;
 }
 
+TKeyColumn KeyColumnOf(const TPlannedLink &planned)
+{
+    TKeyColumn column;
+    column.FieldType = planned.Discovered.Facts.FieldType;
+    column.Scale = planned.Discovered.Facts.Scale;
+    return column;
+}
+
 // The key columns' types as discovery read them: no second query for them.
 // A check reads in a read-only transaction, which no other connection's
 // pending changes hold up, so the server's kind is not asked for.
 TDatabaseFacts FactsOfFoundLinks(const TFoundLinks &found)
 {
     TDatabaseFacts facts;
-    for (const TPlannedLink &planned : found.Links) {
-        TKeyColumn column;
-        column.FieldType = planned.Discovered.Facts.FieldType;
-        column.Scale = planned.Discovered.Facts.Scale;
-        facts.KeyColumns.append({planned.Discovered.Link, column});
-    }
+    for (const TPlannedLink &planned : found.Links)
+        facts.KeyColumns.append({planned.Discovered.Link, KeyColumnOf(planned)});
     return facts;
+}
+
+// A key the server sends as a BIGINT as it is, so that one column of a
+// statement that reads many keys gives the value its own read would: no
+// scale, no fraction, no type wider than a generator.
+bool KeyReadableAsInteger(const TPlannedLink &planned)
+{
+    const TKeyColumn column = KeyColumnOf(planned);
+    return column.WantedForm() == TWantedForm::Integer && column.Scale == 0;
+}
+
+// The largest keys of the links of found at positions, read from their
+// generators' values as ReadDiscoveredLink reads each, LinksPerStatement
+// of them in one call to the server. Empty for a link whose statement
+// failed: read on its own, it fails with its own words.
+QList<std::optional<TColumnValue>> ReadKeysTogether(const TAttachment &attachment,
+                                                    const TTransaction &transaction,
+                                                    const TFoundLinks &found,
+                                                    const QList<TGeneratorState> &states,
+                                                    const QList<qsizetype> &positions)
+{
+    QList<std::optional<TColumnValue>> maxima(found.Links.size());
+    for (qsizetype first = 0; first < positions.size(); first += LinksPerStatement) {
+        const QList<qsizetype> some = positions.mid(first, LinksPerStatement);
+        QStringList columns;
+        for (const qsizetype position : some) {
+            const TDiscoveredLink &link = found.Links[position].Discovered;
+            columns << QStringLiteral("(%1)").arg(KeyMaximumStatement(
+                link.Link, attachment.Dialect(), KeysReadAbove(link, *states[position].Value)));
+        }
+        try {
+            const QList<std::optional<qint64>> values =
+                SelectIntegers(attachment, transaction,
+                               QStringLiteral("select %1 from rdb$database")
+                                   .arg(columns.join(QStringLiteral(", "))),
+                               static_cast<int>(some.size()));
+            for (qsizetype column = 0; column < some.size(); ++column) {
+                TColumnValue maximum;
+                if (values[column]) {
+                    maximum.Kind = TColumnValue::TKind::Integer;
+                    maximum.Integer = *values[column];
+                }
+                maxima[some[column]] = maximum;
+            }
+        } catch (const TError &) {
+            // Left empty, these links are read one by one.
+        }
+    }
+    return maxima;
 }
 
 } // namespace
@@ -115,22 +168,46 @@ QList<TGeneratorState> ReadFoundLinkStates(const TAttachment &attachment,
     const std::optional<QList<TGeneratorReading>> together =
         ReadGeneratorsTogether(attachment, transaction, links);
     QList<TGeneratorState> states;
+    QList<TGeneratorReading> generators;
+    QList<qsizetype> keysTogether;
     for (const TPlannedLink &planned : found.Links) {
         TGeneratorState state;
         state.Link = planned.Discovered.Link;
+        TGeneratorReading generator;
         ReadInto(state, [&] {
-            const TGeneratorReading generator =
-                together ? (*together)[states.size()]
-                         : ReadGenerator(attachment, transaction, state.Link);
+            generator = together ? (*together)[states.size()]
+                                 : ReadGenerator(attachment, transaction, state.Link);
             state.Value = generator.Value;
             state.Increment = generator.Increment;
-            const TLinkReading reading =
-                ReadDiscoveredLink(attachment, transaction, facts, planned.Discovered, generator);
+        });
+        // Over a server each call costs a round trip: read together, the
+        // keys cost one for many links instead of one each.
+        if (state.Value && KeyReadableAsInteger(planned))
+            keysTogether << states.size();
+        states << state;
+        generators << generator;
+    }
+    const QList<std::optional<TColumnValue>> maxima =
+        ReadKeysTogether(attachment, transaction, found, states, keysTogether);
+    for (qsizetype position = 0; position < states.size(); ++position) {
+        TGeneratorState &state = states[position];
+        if (!state.Value)
+            continue;
+        ReadInto(state, [&] {
+            const TDiscoveredLink &link = found.Links[position].Discovered;
+            TLinkReading reading;
+            if (maxima[position]) {
+                reading.Generator = generators[position];
+                TakeKeyMaximum(*maxima[position], link,
+                               KeysReadAbove(link, reading.Generator.Value), reading);
+            } else {
+                reading =
+                    ReadDiscoveredLink(attachment, transaction, facts, link, generators[position]);
+            }
             state.Maximum = reading.Maximum;
             state.EmptyTable = reading.EmptyTable;
             state.Read = reading.Read;
         });
-        states << state;
     }
     return states;
 }

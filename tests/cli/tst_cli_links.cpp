@@ -32,6 +32,7 @@ private slots:
     void resetLeavesAGeneratorAheadUnlessLowered();
     void checkReadsKeysAndWarnsNearTheTypesLimit_data();
     void checkReadsKeysAndWarnsNearTheTypesLimit();
+    void checkReadsTheOtherKeysBesideOneThatFails();
     void allNeedsCheckOrReset_data();
     void allNeedsCheckOrReset();
 
@@ -401,6 +402,39 @@ void TestCliLinks::checkReadsKeysAndWarnsNearTheTypesLimit()
     QCOMPARE(text.Out.contains(QStringLiteral("Attenzione:")), warns);
     if (warns)
         QVERIFY2(text.Out.contains(warning), qPrintable(text.Out + warning));
+}
+
+// The keys of many links are read in one statement; a key that cannot be
+// read fails it, and each link is then read on its own: that key keeps the
+// server's own words, beside its generator's value, and the others are read.
+void TestCliLinks::checkReadsTheOtherKeysBesideOneThatFails()
+{
+    TFixtureSchema schema = OneLinkSchema(QStringLiteral("integer"), true, 3, 1);
+    // The server refuses external files by default: the table's read fails.
+    schema.FurtherScript +=
+        QStringLiteral("create generator GE;\n"
+                       "create table E external file '%1' (ID integer not null);\n"
+                       "set term ^;\n"
+                       "create trigger E_BI for E before insert as begin "
+                       "if (NEW.ID is null) then NEW.ID = gen_id(GE, 1); end^\n"
+                       "set term ;^\n"
+                       "set generator GE to 7;\n")
+            .arg(Dir.filePath(QStringLiteral("esterna.dat")));
+    const QString database = Dir.filePath(QStringLiteral("links%1.fdb").arg(++Databases));
+    CreateFixtureDatabase(database, schema);
+
+    const TCliRun json = RunCli(
+        {QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--json"), database});
+    const QJsonObject read = TargetOf(json, QStringLiteral("T"));
+    QVERIFY2(read[QLatin1String("error")].isNull(), qPrintable(json.Out));
+    QCOMPARE(read[QLatin1String("status")].toString(), QStringLiteral("behind"));
+    QCOMPARE(read[QLatin1String("read")].toString(), QStringLiteral("from_generator"));
+    QCOMPARE(read[QLatin1String("maximum")].toInteger(), 3);
+    const QJsonObject failed = TargetOf(json, QStringLiteral("E"));
+    QVERIFY2(failed[QLatin1String("error")].toString().contains(QStringLiteral("esterna.dat")),
+             qPrintable(json.Out));
+    QCOMPARE(failed[QLatin1String("value")].toInteger(), 7);
+    QVERIFY(failed[QLatin1String("maximum")].isNull());
 }
 
 void TestCliLinks::allNeedsCheckOrReset_data()

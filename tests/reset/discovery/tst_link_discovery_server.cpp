@@ -27,7 +27,7 @@ private slots:
     void findsTheSchemasLinks();
     void readsADialect1Database();
     void roundTripsDoNotGrowWithTheTables();
-    void checkAllCostsOneRoundTripPerLink();
+    void checkAllReadsTheKeysTogether();
 
 private:
     TTestServer Fb3{QStringLiteral("fb3"), "SETGEN_SERVER_DIR"};
@@ -289,10 +289,10 @@ void TestLinkDiscoveryServer::roundTripsDoNotGrowWithTheTables()
     QVERIFY(fixture.RoundTrips <= qint64{2} * CatalogueQueries);
 }
 
-// check --all over a server: the attach, the transaction, the catalogue and
-// the generators of all links cost a fixed few round trips, and each link's
-// keys one more.
-void TestLinkDiscoveryServer::checkAllCostsOneRoundTripPerLink()
+// check --all over a server: the attach, the transaction, the catalogue, the
+// generators of all links and the keys of all links cost a fixed few round
+// trips, whatever the number of links.
+void TestLinkDiscoveryServer::checkAllReadsTheKeysTogether()
 {
     constexpr int furtherTables = 25;
     const TMeasuredCheck fixture = MeasureCheck(Fb3, DiscoverySchema(3));
@@ -301,10 +301,12 @@ void TestLinkDiscoveryServer::checkAllCostsOneRoundTripPerLink()
           static_cast<long long>(fixture.RoundTrips), static_cast<long long>(fixture.Links),
           static_cast<long long>(larger.RoundTrips), static_cast<long long>(larger.Links));
     QCOMPARE(larger.Links, fixture.Links + furtherTables);
-    QCOMPARE(larger.RoundTrips - fixture.RoundTrips, qint64{furtherTables});
+    // Their INTEGER keys join the others in the same statement.
+    QCOMPARE(larger.RoundTrips, fixture.RoundTrips);
     // Attach 6 (its dialect asked for included), transaction 1, catalogue 2,
-    // generators 1, end of the transaction 1, detach 1.
-    QCOMPARE(larger.RoundTrips - larger.Links, qint64{12});
+    // generators 1, keys 1, end of the transaction 1, detach 1.
+    QCOMPARE(larger.RoundTrips, qint64{13});
+    QVERIFY(larger.RoundTrips <= 10 + larger.Links);
 }
 
 QTEST_GUILESS_MAIN(TestLinkDiscoveryServer)
