@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <thread>
 
 Q_DECLARE_METATYPE(TTestServer *)
@@ -66,10 +67,11 @@ qint64 SelectInteger(const TAttachment &attachment, const QString &statement)
 TDiscoveredLink DiscoveredLink(const TAttachment &attachment, const QString &table)
 {
     const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
-    for (const TDiscoveredLink &link : DiscoverLinks(attachment, transaction).Links)
-        if (link.Link.TableName == table)
-            return link;
-    return {};
+    const QList<TDiscoveredLink> links = DiscoverLinks(attachment, transaction).Links;
+    const auto found = std::find_if(links.begin(), links.end(), [&](const TDiscoveredLink &link) {
+        return link.Link.TableName == table;
+    });
+    return found == links.end() ? TDiscoveredLink{} : *found;
 }
 
 // Resets link on an attachment of its own, as a run of one link.

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(TTestServer *)
@@ -138,19 +140,31 @@ struct TMeasuredDiscovery {
     qsizetype Links = 0;
 };
 
+// A proxy that counts the round trips to name, a database on a test server.
+std::unique_ptr<TLinkProxy> ProxyTo(const QString &name)
+{
+    const int serverPort =
+        name.section(QLatin1Char('/'), 1).section(QLatin1Char(':'), 0, 0).toInt();
+    return std::make_unique<TLinkProxy>(QStringLiteral(SETGEN_LINK_PROXY), serverPort, 0, 120);
+}
+
+// The name that reaches name's database through proxy.
+QString ThroughProxy(const TLinkProxy &proxy, const QString &name)
+{
+    return QStringLiteral("127.0.0.1/%1:%2")
+        .arg(proxy.Port())
+        .arg(name.section(QLatin1Char(':'), 1));
+}
+
 TMeasuredDiscovery MeasureDiscovery(TTestServer &server, const TFixtureSchema &schema)
 {
     const QString name = server.NewDatabase(schema);
-    const int serverPort =
-        name.section(QLatin1Char('/'), 1).section(QLatin1Char(':'), 0, 0).toInt();
-    const TLinkProxy proxy(QStringLiteral(SETGEN_LINK_PROXY), serverPort, 0, 120);
-    const QString throughProxy =
-        QStringLiteral("127.0.0.1/%1:%2").arg(proxy.Port()).arg(name.section(QLatin1Char(':'), 1));
-    TAttachment attachment(throughProxy);
+    const std::unique_ptr<TLinkProxy> proxy = ProxyTo(name);
+    TAttachment attachment(ThroughProxy(*proxy, name));
     const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
-    const qint64 before = proxy.RoundTrips();
+    const qint64 before = proxy->RoundTrips();
     const TDiscovery discovery = DiscoverLinks(attachment, transaction);
-    return {proxy.RoundTrips() - before, discovery.Links.size()};
+    return {proxy->RoundTrips() - before, discovery.Links.size()};
 }
 
 // What check --all read on a new database of schema, and the round trips it
@@ -163,18 +177,16 @@ struct TMeasuredCheck {
 TMeasuredCheck MeasureCheck(TTestServer &server, const TFixtureSchema &schema)
 {
     const QString name = server.NewDatabase(schema);
-    const int serverPort =
-        name.section(QLatin1Char('/'), 1).section(QLatin1Char(':'), 0, 0).toInt();
-    const TLinkProxy proxy(QStringLiteral(SETGEN_LINK_PROXY), serverPort, 0, 120);
-    const QString throughProxy =
-        QStringLiteral("127.0.0.1/%1:%2").arg(proxy.Port()).arg(name.section(QLatin1Char(':'), 1));
+    const std::unique_ptr<TLinkProxy> proxy = ProxyTo(name);
     TGeneratorCheck check;
-    const qint64 before = proxy.RoundTrips();
-    const auto [found, states] = check.CheckFoundLinks(throughProxy);
-    const qint64 roundTrips = proxy.RoundTrips() - before;
-    for (const TGeneratorState &state : states)
-        if (!state.Error.isEmpty())
-            throw std::runtime_error(qPrintable(state.Link.TableName + state.Error));
+    const qint64 before = proxy->RoundTrips();
+    const auto [found, states] = check.CheckFoundLinks(ThroughProxy(*proxy, name));
+    const qint64 roundTrips = proxy->RoundTrips() - before;
+    const auto failed =
+        std::find_if(states.begin(), states.end(),
+                     [](const TGeneratorState &state) { return !state.Error.isEmpty(); });
+    if (failed != states.end())
+        throw std::runtime_error(qPrintable(failed->Link.TableName + failed->Error));
     return {roundTrips, states.size()};
 }
 
