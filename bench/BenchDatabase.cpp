@@ -53,11 +53,12 @@ void RunIsql(const QString &script)
 
 } // namespace
 
-QString CachedBenchDatabase(const QString &cacheDir, int rows)
+QString CachedDatabase(const QString &cacheDir, const QString &fileName,
+                       const std::function<QString(const QString &path)> &scriptFor)
 {
     if (!QDir().mkpath(cacheDir))
         throw std::runtime_error("cannot create " + cacheDir.toStdString());
-    QString path = QDir(cacheDir).absoluteFilePath(QStringLiteral("rows-%1.fdb").arg(rows));
+    QString path = QDir(cacheDir).absoluteFilePath(fileName);
     if (QFile::exists(path))
         return path;
     // Built under another name, so that an interrupted build is never taken
@@ -65,8 +66,14 @@ QString CachedBenchDatabase(const QString &cacheDir, int rows)
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
     std::fprintf(stderr, "Building %s ...\n", qPrintable(path));
-    RunIsql(ScriptFor(partial, rows));
+    RunIsql(scriptFor(partial));
     if (!QFile::rename(partial, path))
         throw std::runtime_error("cannot rename " + partial.toStdString());
     return path;
+}
+
+QString CachedBenchDatabase(const QString &cacheDir, int rows)
+{
+    return CachedDatabase(cacheDir, QStringLiteral("rows-%1.fdb").arg(rows),
+                          [rows](const QString &path) { return ScriptFor(path, rows); });
 }

@@ -1,16 +1,13 @@
 #include "KeyReadBench.h"
 
 #include "Attachment.h"
+#include "BenchDatabase.h"
 #include "DatabaseFacts.h"
 #include "DiscoveredLinkReset.h"
 #include "GeneratorCheck.h"
 #include "Measure.h"
 #include "Statement.h"
 #include "Transaction.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 
 #include <cstdio>
 #include <stdexcept>
@@ -45,26 +42,8 @@ QString ScriptFor(const QString &path, int rows)
 
 QString CachedKeyReadDatabase(const QString &cacheDir, int rows)
 {
-    if (!QDir().mkpath(cacheDir))
-        throw std::runtime_error("cannot create " + cacheDir.toStdString());
-    QString path = QDir(cacheDir).absoluteFilePath(QStringLiteral("key-read-%1.fdb").arg(rows));
-    if (QFile::exists(path))
-        return path;
-    const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
-    std::fprintf(stderr, "Building %s ...\n", qPrintable(path));
-    QProcess isql;
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b")});
-    isql.write(ScriptFor(partial, rows).toUtf8());
-    isql.closeWriteChannel();
-    if (!isql.waitForFinished(-1) || isql.exitStatus() != QProcess::NormalExit ||
-        isql.exitCode() != 0)
-        throw std::runtime_error("isql-fb could not build the database: " +
-                                 isql.readAll().toStdString());
-    if (!QFile::rename(partial, path))
-        throw std::runtime_error("cannot rename " + partial.toStdString());
-    return path;
+    return CachedDatabase(cacheDir, QStringLiteral("key-read-%1.fdb").arg(rows),
+                          [rows](const QString &path) { return ScriptFor(path, rows); });
 }
 
 void SetGenerator(const TAttachment &attachment, qint64 value)
