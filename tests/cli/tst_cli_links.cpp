@@ -33,6 +33,7 @@ private slots:
     void checkReadsKeysAndWarnsNearTheTypesLimit_data();
     void checkReadsKeysAndWarnsNearTheTypesLimit();
     void checkReadsTheOtherKeysBesideOneThatFails();
+    void zeroIncrementIsAFaultAndHeld();
     void allNeedsCheckOrReset_data();
     void allNeedsCheckOrReset();
 
@@ -435,6 +436,37 @@ void TestCliLinks::checkReadsTheOtherKeysBesideOneThatFails()
              qPrintable(json.Out));
     QCOMPARE(failed[QLatin1String("value")].toInteger(), 7);
     QVERIFY(failed[QLatin1String("maximum")].isNull());
+}
+
+// An increment of 0, as a 2.5 backup restored by 2.5's gbak leaves it (the
+// servers refuse to create one): the check calls it a fault, and the reset
+// leaves the generator alone, since no value of it lets a second insert in.
+void TestCliLinks::zeroIncrementIsAFaultAndHeld()
+{
+    const QString database = NewDatabase();
+    QCOMPARE(Isql(database, Inserts({QStringLiteral("insert into CLIENTI default values;")}, 2) +
+                                QStringLiteral("set generator GEN_CLIENTI_ID to 0; commit;\n")),
+             QStringList());
+    GiveZeroIncrement(database, QStringLiteral("GEN_CLIENTI_ID"));
+
+    const TCliRun check = RunCli(
+        {QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--json"), database});
+    QCOMPARE(check.ExitCode, 1);
+    const QJsonObject checked = TargetOf(check, QStringLiteral("CLIENTI"));
+    QCOMPARE(checked[QLatin1String("increment")].toInteger(), 0);
+    QCOMPARE(checked[QLatin1String("status")].toString(), QStringLiteral("fault"));
+    QVERIFY2(checked[QLatin1String("held")].toString().contains(
+                 QStringLiteral("ALTER SEQUENCE \"GEN_CLIENTI_ID\" INCREMENT BY 1")),
+             qPrintable(check.Out));
+
+    const TCliRun reset = RunCli(
+        {QStringLiteral("reset"), QStringLiteral("--all"), QStringLiteral("--json"), database});
+    QVERIFY2(reset.ExitCode == 0, qPrintable(reset.Out + reset.Error));
+    QCOMPARE(TargetOf(reset, QStringLiteral("CLIENTI"))[QLatin1String("outcome")].toString(),
+             QStringLiteral("held"));
+    const QStringList generator =
+        Isql(database, QStringLiteral("select gen_id(GEN_CLIENTI_ID, 0) from rdb$database;\n"));
+    QCOMPARE(generator, QStringList{QStringLiteral("0")});
 }
 
 void TestCliLinks::allNeedsCheckOrReset_data()
