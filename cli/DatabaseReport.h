@@ -3,6 +3,7 @@
 #include "GeneratorCheck.h"
 #include "KeyHeadroom.h"
 #include "LinkPlan.h"
+#include "LinkStatus.h"
 
 #include <QList>
 #include <QString>
@@ -38,6 +39,35 @@ struct TTargetReport {
         return report;
     }
 };
+
+// What a reset did with a target, decided here for every report's words.
+enum class TResetOutcome {
+    Reset,     // moved, or found in line
+    LeftAhead, // above its table, left there as asked
+    Held,      // a link's plan keeps its generator as it is
+    Unknown,   // the move may or may not have happened
+    Error,
+    NotRun, // the run ended before it
+};
+
+inline TResetOutcome OutcomeOf(const TTargetReport &target)
+{
+    if (target.Plan && target.Plan->Hold != TLinkHold::None)
+        return TResetOutcome::Held;
+    if (target.OutcomeUnknown)
+        return TResetOutcome::Unknown;
+    if (!target.State.Error.isEmpty())
+        return TResetOutcome::Error;
+    if (target.LeftAhead)
+        return TResetOutcome::LeftAhead;
+    return target.After ? TResetOutcome::Reset : TResetOutcome::NotRun;
+}
+
+// What a check says of a target.
+inline std::optional<TCheckStatus> CheckStatusOf(const TTargetReport &target)
+{
+    return CheckStatusOf(target.State, target.Plan, target.Headroom);
+}
 
 struct TDatabaseReport {
     // A database that has only its error to report.

@@ -50,26 +50,24 @@ QString Boolean(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString Status(const TGeneratorState &state)
+QString Status(const TTargetReport &target)
 {
-    const std::optional<TGeneratorStatus> status = state.Status();
+    const std::optional<TCheckStatus> status = CheckStatusOf(target);
     if (!status)
         return QStringLiteral("null");
     switch (*status) {
-    case TGeneratorStatus::Behind:
+    case TCheckStatus::Behind:
         return String(QStringLiteral("behind"));
-    case TGeneratorStatus::Aligned:
+    case TCheckStatus::Aligned:
         return String(QStringLiteral("aligned"));
-    case TGeneratorStatus::Ahead:
+    case TCheckStatus::Ahead:
+        return String(QStringLiteral("ahead"));
+    case TCheckStatus::Fault:
+        return String(QStringLiteral("fault"));
+    case TCheckStatus::Undetermined:
         break;
     }
-    return String(QStringLiteral("ahead"));
-}
-
-QString LinkStatus(const TTargetReport &report)
-{
-    return report.Plan && report.Plan->Fault() ? String(QStringLiteral("fault"))
-                                               : Status(report.State);
+    return String(QStringLiteral("undetermined"));
 }
 
 QString Read(const TGeneratorState &state)
@@ -105,15 +103,21 @@ QString Source(const TGeneratorLink &link)
 
 QString Outcome(const TTargetReport &report)
 {
-    if (report.Plan && report.Plan->Hold != TLinkHold::None)
-        return QStringLiteral("held");
-    if (report.LeftAhead)
-        return QStringLiteral("left_ahead");
-    if (report.After)
+    switch (OutcomeOf(report)) {
+    case TResetOutcome::Reset:
         return QStringLiteral("reset");
-    if (report.OutcomeUnknown)
+    case TResetOutcome::LeftAhead:
+        return QStringLiteral("left_ahead");
+    case TResetOutcome::Held:
+        return QStringLiteral("held");
+    case TResetOutcome::Unknown:
         return QStringLiteral("unknown");
-    return report.State.Error.isEmpty() ? QStringLiteral("not_run") : QStringLiteral("error");
+    case TResetOutcome::Error:
+        return QStringLiteral("error");
+    case TResetOutcome::NotRun:
+        break;
+    }
+    return QStringLiteral("not_run");
 }
 
 QString TargetObject(TCommand command, const TTargetReport &report)
@@ -130,7 +134,7 @@ QString TargetObject(TCommand command, const TTargetReport &report)
     if (command == TCommand::Check)
         return json + QStringLiteral("\"value\": %1, \"status\": %2, \"identity_key\": %3, "
                                      "\"error\": %4}")
-                          .arg(Number(state.Value), Status(state), Boolean(state.IdentityKey),
+                          .arg(Number(state.Value), Status(report), Boolean(state.IdentityKey),
                                NullableString(state.Error));
     // An unknown outcome is no error: the database's error tells of it.
     return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, \"error\": %4}")
@@ -158,7 +162,7 @@ QString FoundLinkObject(TCommand command, const TTargetReport &report)
                      Boolean(state.EmptyTable));
     if (command == TCommand::Check)
         return json + QStringLiteral("\"value\": %1, \"read\": %2, \"status\": %3, \"error\": %4}")
-                          .arg(Number(state.Value), Read(state), LinkStatus(report),
+                          .arg(Number(state.Value), Read(state), Status(report),
                                NullableString(state.Error));
     return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, "
                                  "\"read\": %4, \"error\": %5}")

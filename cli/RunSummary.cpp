@@ -6,10 +6,9 @@
 
 bool NeedsAttention(const TTargetReport &target)
 {
-    const TGeneratorState &state = target.State;
-    return state.Status() == TGeneratorStatus::Behind || state.ZeroIncrement() ||
-           state.NegativeIncrement() || state.IdentityKey ||
-           (target.Headroom && target.Headroom->Warns());
+    const std::optional<TCheckStatus> status = CheckStatusOf(target);
+    return status == TCheckStatus::Behind || status == TCheckStatus::Fault ||
+           target.State.IdentityKey || (target.Headroom && target.Headroom->Warns());
 }
 
 void TRunSummary::Add(const TDatabaseReport &report)

@@ -27,20 +27,24 @@ QString MaximumText(const TGeneratorState &state)
     return state.EmptyTable ? QStringLiteral("—") : Number(state.Maximum);
 }
 
-QString StatusText(const TGeneratorState &state)
+QString StatusText(const TTargetReport &target)
 {
-    const std::optional<TGeneratorStatus> status = state.Status();
+    const std::optional<TCheckStatus> status = CheckStatusOf(target);
     if (!status)
         return QStringLiteral("errore");
     switch (*status) {
-    case TGeneratorStatus::Behind:
+    case TCheckStatus::Behind:
         return QStringLiteral("indietro");
-    case TGeneratorStatus::Aligned:
+    case TCheckStatus::Aligned:
         return QStringLiteral("allineato");
-    case TGeneratorStatus::Ahead:
+    case TCheckStatus::Ahead:
+        return QStringLiteral("avanti");
+    case TCheckStatus::Fault:
+        return QStringLiteral("guasto");
+    case TCheckStatus::Undetermined:
         break;
     }
-    return QStringLiteral("avanti");
+    return QStringLiteral("non determinato");
 }
 
 QString SourceText(const TGeneratorLink &link)
@@ -67,12 +71,6 @@ QString ReadText(const TGeneratorState &state)
 QString HeadroomText(const TTargetReport &target)
 {
     return target.Headroom ? QString::number(target.Headroom->Remaining) : QStringLiteral("—");
-}
-
-QString LinkStatusText(const TTargetReport &target)
-{
-    return target.Plan && target.Plan->Fault() ? QStringLiteral("guasto")
-                                               : StatusText(target.State);
 }
 
 QString Table(const QList<TColumn> &columns, const QList<QStringList> &rows)
@@ -115,7 +113,7 @@ QString CheckTable(const TDatabaseReport &report)
     for (const TTargetReport &target : report.Targets) {
         const TGeneratorState &state = target.State;
         rows << TargetCells(target) + QStringList{Number(state.Value), Number(state.Increment),
-                                                  MaximumText(state), StatusText(state)};
+                                                  MaximumText(state), StatusText(target)};
     }
     return Table({{QStringLiteral("Tabella"), false},
                   {QStringLiteral("Nome tabella"), false},
@@ -130,15 +128,21 @@ QString CheckTable(const TDatabaseReport &report)
 
 QString ResetOutcome(const TTargetReport &target)
 {
-    if (target.Plan && target.Plan->Hold != TLinkHold::None)
-        return QStringLiteral("non modificato");
-    if (target.LeftAhead)
-        return QStringLiteral("lasciato avanti");
-    if (target.After)
+    switch (OutcomeOf(target)) {
+    case TResetOutcome::Reset:
         return QStringLiteral("reimpostato");
-    if (target.OutcomeUnknown)
+    case TResetOutcome::LeftAhead:
+        return QStringLiteral("lasciato avanti");
+    case TResetOutcome::Held:
+        return QStringLiteral("non modificato");
+    case TResetOutcome::Unknown:
         return QStringLiteral("esito incerto");
-    return target.State.Error.isEmpty() ? QStringLiteral("non eseguito") : QStringLiteral("errore");
+    case TResetOutcome::Error:
+        return QStringLiteral("errore");
+    case TResetOutcome::NotRun:
+        break;
+    }
+    return QStringLiteral("non eseguito");
 }
 
 QString ResetTable(const TDatabaseReport &report)
@@ -195,7 +199,7 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
                         Number(state.Increment)};
         if (command == TCommand::Check)
             row << Number(state.Value) << MaximumText(state) << ReadText(state)
-                << LinkStatusText(target);
+                << StatusText(target);
         if (command == TCommand::Reset)
             row << MaximumText(state) << Number(state.Value) << Number(target.After)
                 << ResetOutcome(target) << ReadText(state);
@@ -219,7 +223,15 @@ QString FoundLinksNotes(const TDatabaseReport &report)
     for (const TTargetReport &target : report.Targets) {
         if (target.Plan && target.Plan->Hold != TLinkHold::None)
             text += QStringLiteral("Attenzione: %1\n").arg(target.Plan->HoldMessage);
-        if (target.Headroom && target.Headroom->Warns())
+        // A reset that left the column full says so in its error.
+        if (target.Headroom && target.Headroom->Exhausted() && target.State.Error.isEmpty() &&
+            target.State.Value)
+            text += QStringLiteral("Attenzione: %1\n")
+                        .arg(ExhaustedColumnMessage(
+                            target.State.Link, *target.Headroom,
+                            target.After.value_or(*target.State.Value),
+                            target.State.EmptyTable ? std::nullopt : target.State.Maximum));
+        else if (target.Headroom && target.Headroom->Warns())
             text += QStringLiteral("Attenzione: la colonna %1.%2 ha già usato il %3 % dei valori "
                                    "del suo tipo, che arriva a %4: ne restano %5, poi gli "
                                    "inserimenti falliranno.\n")
@@ -271,6 +283,35 @@ QString Warnings(const TDatabaseReport &report)
     return text;
 }
 
+// A line of text led by prefix, the client's lines after the first lined up
+// under it.
+QString Prefixed(const QString &prefix, const QString &message)
+{
+    return prefix +
+           QString(message).replace(QLatin1Char('\n'),
+                                    QLatin1Char('\n') + QString(prefix.size(), u' ')) +
+           QLatin1Char('\n');
+}
+
+// Each target's own error, led by its name: every one of them, not only the
+// first, since the others are not repeated anywhere else in the text.
+QStringList ErrorLines(const TDatabaseReport &report)
+{
+    QStringList lines;
+    for (const TTargetReport &target : report.Targets) {
+        if (target.State.Error.isEmpty())
+            continue;
+        const TGeneratorLink &link = target.State.Link;
+        const QString name = target.Caption.isEmpty()
+                                 ? QStringLiteral("%1.%2").arg(link.TableName, link.KeyColumn)
+                                 : target.Caption;
+        lines << Prefixed(target.OutcomeUnknown ? QStringLiteral("Esito incerto: ")
+                                                : QStringLiteral("Errore: "),
+                          name + QStringLiteral(": ") + target.State.Error);
+    }
+    return lines;
+}
+
 QString TextOfReport(TCommand command, const TDatabaseReport &report)
 {
     QString text = QStringLiteral("Database: %1\n").arg(report.Database);
@@ -283,17 +324,15 @@ QString TextOfReport(TCommand command, const TDatabaseReport &report)
             text += command == TCommand::Check ? CheckTable(report) : ResetTable(report);
         text += Warnings(report);
     }
-    if (!report.Error.isEmpty()) {
-        // The client's lines after the first stay lined up under it.
-        const QString prefix = report.OutcomeUnknown() ? QStringLiteral("Esito incerto: ")
-                                                       : QStringLiteral("Errore: ");
-        text += prefix +
-                QString(report.Error)
-                    .replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(prefix.size(), u' ')) +
-                QLatin1Char('\n');
-    } else if (command == TCommand::Reset) {
+    const QStringList errors = ErrorLines(report);
+    for (const QString &error : errors)
+        text += error;
+    if (errors.isEmpty() && !report.Error.isEmpty())
+        text += Prefixed(report.OutcomeUnknown() ? QStringLiteral("Esito incerto: ")
+                                                 : QStringLiteral("Errore: "),
+                         report.Error);
+    else if (errors.isEmpty() && command == TCommand::Reset)
         text += QStringLiteral("Operazione effettuata con successo\n");
-    }
     return text;
 }
 

@@ -210,8 +210,9 @@ void ResetDiscoveredGenerator(const TAttachment &attachment, const QList<TGenera
     }
     // A shared generator is never lowered: the safe lowering takes a single
     // table from its writers, while the generator hands keys to the others
-    // too.
-    if (status == TGeneratorStatus::Aligned || ahead == TAheadGenerator::Keep || links.size() > 1) {
+    // too, a temporary table's among them, which cannot be taken.
+    if (status == TGeneratorStatus::Aligned || ahead == TAheadGenerator::Keep || links.size() > 1 ||
+        links.first().GeneratorFeedsTemporaryTable) {
         outcome.Generator.After = generator.Value;
         outcome.Generator.LeftAhead = status == TGeneratorStatus::Ahead;
         return;

@@ -3,6 +3,7 @@
 #include "DiscoveredLinkReset.h"
 #include "Error.h"
 #include "FirebirdClient.h"
+#include "LinkStatus.h"
 #include "Transaction.h"
 #include "UnknownOutcome.h"
 
@@ -125,36 +126,95 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
     return report;
 }
 
+namespace
+{
+
+// The links of found that a plan holds, on their own.
+TFoundLinks HeldLinks(const TFoundLinks &found)
+{
+    TFoundLinks held;
+    for (const TPlannedLink &planned : found.Links)
+        if (planned.Hold != TLinkHold::None)
+            held.Links << planned;
+    return held;
+}
+
+// A held link's outcome: what was read of it, and an error where its
+// generator stays behind its table, since the run then did not do what the
+// inserts need.
+TTargetOutcome HeldOutcome(const TPlannedLink &planned, const TGeneratorState &state)
+{
+    TTargetOutcome outcome;
+    outcome.Link = planned.Discovered.Link;
+    outcome.Before = state.Value;
+    outcome.Maximum = state.Maximum;
+    outcome.EmptyTable = state.EmptyTable;
+    outcome.Read = state.Read;
+    outcome.Error = state.Error;
+    if (CheckStatusOf(state, planned, std::nullopt) == TCheckStatus::Behind)
+        outcome.Error = planned.HoldMessage +
+                        QStringLiteral(" Il generatore resta indietro rispetto alla tabella: i "
+                                       "prossimi inserimenti falliscono su una chiave duplicata.");
+    return outcome;
+}
+
+// A generator left where the key column's type holds no next value fails
+// every insert: no success, whatever the run did.
+void RequireRoomForTheNextKey(const TPlannedLink &planned, TTargetOutcome &outcome)
+{
+    const std::optional<qint64> value = outcome.After ? outcome.After : outcome.Before;
+    if (!outcome.Error.isEmpty() || !value || planned.Discovered.Step.Downward())
+        return;
+    const std::optional<qint64> maximum = outcome.EmptyTable ? std::nullopt : outcome.Maximum;
+    const std::optional<TKeyHeadroom> headroom =
+        KeyHeadroom(planned.Discovered.Facts, std::max(*value, maximum.value_or(0)));
+    if (headroom && headroom->Exhausted())
+        outcome.Error = ExhaustedColumnMessage(outcome.Link, *headroom, *value, maximum);
+}
+
+} // namespace
+
 std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QString &databaseName,
                                                                       TAheadGenerator ahead)
 {
     TFoundLinks found;
+    QList<TGeneratorState> heldStates;
     auto [report, read] = ReadBeforeReset(databaseName, [&](const TTransaction &transaction) {
         found = FindLinks(*IBDatabase1, transaction);
+        heldStates = ReadFoundLinkStates(*IBDatabase1, transaction, HeldLinks(found));
         return found.GeneratorLinks();
     });
     const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
     std::optional<TDatabaseFacts> facts = std::move(read);
     const QList<TGeneratorLink> links = found.GeneratorLinks();
-    for (const TGeneratorLink &link : links) {
+    for (const TPlannedLink &planned : found.Links) {
+        if (planned.Hold != TLinkHold::None) {
+            report.Outcomes << HeldOutcome(planned, heldStates.takeFirst());
+            continue;
+        }
         TTargetOutcome outcome;
-        outcome.Link = link;
+        outcome.Link = planned.Discovered.Link;
         report.Outcomes << outcome;
     }
+    // Each generator is work of its own: one that fails leaves the others to
+    // run, unless the run was aborted or lost its connection.
     for (const QList<qsizetype> &group : found.GeneratorGroups()) {
         QList<TDiscoveredLink> fed;
         for (const qsizetype position : group)
             fed << found.Links[position].Discovered;
         TGeneratorOutcome outcome;
-        const bool goOn = RunStep(databaseName, outcome.Generator, [&] {
+        const bool done = RunStep(databaseName, outcome.Generator, [&] {
             ResetDiscoveredGenerator(*IBDatabase1, links, facts, fed, ahead, outcome);
         });
         const QList<TTargetOutcome> linkOutcomes = LinkOutcomes(outcome);
         for (qsizetype member = 0; member < group.size(); ++member)
             report.Outcomes[group[member]] = linkOutcomes[member];
-        if (!goOn)
+        if (!done && (AbortSwitch.IsAborted() || outcome.Generator.OutcomeUnknown || !IBDatabase1 ||
+                      !(*IBDatabase1).Alive()))
             break;
     }
+    for (qsizetype position = 0; position < found.Links.size(); ++position)
+        RequireRoomForTheNextKey(found.Links[position], report.Outcomes[position]);
     return {found, report};
 }
 

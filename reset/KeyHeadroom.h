@@ -26,6 +26,8 @@ struct TKeyHeadroom {
     double UsedShare = 0;
 
     bool Warns() const { return UsedShare >= HeadroomWarningShare; }
+    // The generator's next value no longer fits: every insert fails now.
+    bool Exhausted() const { return Remaining == 0; }
 };
 
 // The headroom of a key column of the type facts describe, whose largest

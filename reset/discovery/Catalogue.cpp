@@ -15,6 +15,10 @@ constexpr int TriggerObject = 2;
 constexpr int GeneratorObject = 14;
 // RDB$GENERATORS.RDB$SYSTEM_FLAG of an identity column's generator.
 constexpr int IdentityGeneratorFlag = 6;
+// RDB$RELATIONS.RDB$RELATION_TYPE of global temporary tables (ON COMMIT
+// PRESERVE ROWS, ON COMMIT DELETE ROWS); Firebird 2.5 on.
+constexpr int PreservingTemporaryTable = 4;
+constexpr int DeletingTemporaryTable = 5;
 
 // The client fetches rows in batches of at most 1 MB of its message, and asks
 // for the next batch once half of one is read: the shorter the message, the
@@ -31,7 +35,7 @@ enum TRowKind : int {
     ColumnRow = 1,    // table, column, identity generator; type, subtype,
                       // precision, scale, identity type, key, ascending indexes
     TriggerRow = 2,   // trigger, table, engine, piece of source; type,
-                      // inactive, piece number
+                      // inactive, piece number, table is temporary
     GeneratorRow = 3, // generator, dependent; increment, dependent's type
 };
 constexpr int IntegerColumns = 8;
@@ -51,6 +55,15 @@ QString ClinicKeyColumns()
         pairs << QStringLiteral("(r.rdb$relation_name = '%1' and r.rdb$field_name = '%2')")
                      .arg(link.TableName.toUpper(), link.KeyColumn.toUpper());
     return pairs.join(QStringLiteral(" or "));
+}
+
+// Whether the table of the RDB$RELATIONS row alias is a global temporary table.
+QString IsTemporary(const QString &alias)
+{
+    return QStringLiteral("coalesce(%1.rdb$relation_type, 0) in (%2, %3)")
+        .arg(alias)
+        .arg(PreservingTemporaryTable)
+        .arg(DeletingTemporaryTable);
 }
 
 // Identity columns, the columns that triggers using a generator touch, and
@@ -75,7 +88,7 @@ QString ColumnRows(bool firebird3On)
                "from rdb$relation_fields r "
                "join rdb$relations t on t.rdb$relation_name = r.rdb$relation_name "
                "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
-               "where coalesce(t.rdb$system_flag, 0) = 0 and t.rdb$view_blr is null and (%4 "
+               "where coalesce(t.rdb$system_flag, 0) = 0 and t.rdb$view_blr is null %9 and (%4 "
                "exists (select 1 from rdb$dependencies d where d.rdb$dependent_type = %5 "
                " and d.rdb$depended_on_type = %6 and d.rdb$depended_on_name = r.rdb$relation_name "
                " and d.rdb$field_name = r.rdb$field_name and exists (select 1 from "
@@ -88,7 +101,9 @@ QString ColumnRows(bool firebird3On)
         .arg(TriggerObject)
         .arg(RelationObject)
         .arg(GeneratorObject)
-        .arg(ClinicKeyColumns());
+        .arg(ClinicKeyColumns(),
+             firebird3On ? QStringLiteral("and not %1").arg(IsTemporary(QStringLiteral("t")))
+                         : QString());
 }
 
 // Tables' triggers, their sources cut in pieces by the recursive "piece".
@@ -98,13 +113,17 @@ QString TriggerRows(bool firebird3On)
                "select t.rdb$trigger_name, t.rdb$relation_name, %1, "
                "cast(substring(t.rdb$trigger_source from p.n * %2 + 1 for %2) "
                "as varchar(%2) character set utf8), "
-               "%3, t.rdb$trigger_type, t.rdb$trigger_inactive, p.n, null, null, null, null "
+               "%3, t.rdb$trigger_type, t.rdb$trigger_inactive, p.n, %4, null, null, null "
                "from rdb$triggers t join piece p "
                "on p.n = 0 or p.n * %2 < char_length(t.rdb$trigger_source) "
                "where coalesce(t.rdb$system_flag, 0) = 0 and t.rdb$relation_name is not null")
         .arg(firebird3On ? QStringLiteral("t.rdb$engine_name") : QStringLiteral("null"))
         .arg(SourcePieceLength)
-        .arg(TriggerRow);
+        .arg(TriggerRow)
+        .arg(firebird3On ? QStringLiteral("(select iif(%1, 1, 0) from rdb$relations r "
+                                          "where r.rdb$relation_name = t.rdb$relation_name)")
+                               .arg(IsTemporary(QStringLiteral("r")))
+                         : QStringLiteral("0"));
 }
 
 QString PieceNumbers()
@@ -162,7 +181,8 @@ void AddTriggerRow(QList<TCatalogueTrigger> &triggers, const TRow &row)
     }
     triggers << TCatalogueTrigger{Trimmed(row.Texts[0]),       Trimmed(row.Texts[1]),
                                   row.Integers[1].value_or(0), Number(row, 2) != 0,
-                                  Trimmed(row.Texts[2]),       row.Texts[3]};
+                                  Trimmed(row.Texts[2]),       row.Texts[3],
+                                  Number(row, 4) != 0};
 }
 
 void AddGeneratorRow(QList<TCatalogueGenerator> &generators, const TRow &row)

@@ -8,9 +8,9 @@
 class TAttachment;
 class TTransaction;
 
-// A column of a table that some link may name: an identity column, one that
-// a trigger using a generator touches, or one of the clinic's seven keys.
-// Names as the catalogue holds them.
+// A column of a persistent table that some link may name: an identity
+// column, one that a trigger using a generator touches, or one of the
+// clinic's seven keys. Names as the catalogue holds them.
 struct TCatalogueColumn {
     QString TableName;
     QString ColumnName;
@@ -26,6 +26,9 @@ struct TCatalogueTrigger {
     bool Inactive = false;
     QString EngineName; // set for a trigger of an external engine (UDR)
     QString Source;     // empty where the catalogue keeps none
+    // Its table is a global temporary table, whose rows live and die with
+    // a connection or a transaction.
+    bool OnTemporaryTable = false;
 };
 
 // What depends on a generator, by RDB$DEPENDENCIES.

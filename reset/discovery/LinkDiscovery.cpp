@@ -35,6 +35,21 @@ const QString UnreadSource = QStringLiteral("il sorgente del trigger non mostra 
 const QString OnlyInOtherTriggers =
     QStringLiteral("generatore usato solo in trigger inattivi o che non scattano prima di un "
                    "inserimento");
+const QString OnlyForTemporaryTables =
+    QStringLiteral("generatore usato solo per tabelle temporanee, le cui righe durano quanto la "
+                   "connessione o la transazione");
+const QString StepExpression =
+    QStringLiteral("il trigger assegna alla colonna %1 GEN_ID(%2, ...) con un passo che non è "
+                   "un numero scritto nel sorgente: la direzione delle chiavi non si conosce");
+const QString AlsoInInactiveTrigger =
+    QStringLiteral("generatore usato anche nel trigger inattivo %1");
+const QString AlsoInOtherTrigger =
+    QStringLiteral("generatore usato anche nel trigger %1, che non scatta prima di un "
+                   "inserimento");
+const QString AlsoInProcedure = QStringLiteral("generatore usato anche nella procedura %1");
+const QString AlsoInFunction = QStringLiteral("generatore usato anche nella funzione %1");
+const QString AlsoInPackage = QStringLiteral("generatore usato anche nel package %1");
+const QString AlsoElsewhere = QStringLiteral("generatore usato anche da %1");
 // A view's column, or one the source names wrongly.
 const QString UnknownColumn = QStringLiteral("la colonna %1 non appartiene a una tabella");
 
@@ -49,6 +64,8 @@ public:
             Columns.insert({column.TableName, column.ColumnName}, &column);
         for (const TCatalogueGenerator &generator : catalogue.Generators)
             Generators.insert(generator.Name, &generator);
+        for (const TCatalogueTrigger &trigger : catalogue.Triggers)
+            Triggers.insert(trigger.Name, &trigger);
     }
 
     TDiscovery Discover()
@@ -60,11 +77,18 @@ public:
                          column.IdentityGenerator,
                          TLinkSource::IdentityColumn,
                          {}});
-        for (const TCatalogueTrigger &trigger : Catalogue.Triggers)
-            if (!trigger.Inactive && FiresBeforeInsert(trigger.Type))
+        for (const TCatalogueTrigger &trigger : Catalogue.Triggers) {
+            if (trigger.OnTemporaryTable) {
+                for (const QString &generator : GeneratorsUsedBy(trigger.Name))
+                    if (FeedsOnlyItsTemporaryRows(trigger, generator))
+                        TemporaryTableGenerators.insert(generator);
+            } else if (FeedsNewRows(trigger)) {
                 ReadTrigger(trigger);
+            }
+        }
         LinkTriggerAssignments();
         LinkClinicTables();
+        ListOtherUsesOfLinkedGenerators();
         ExplainUnlinkedGenerators();
         Sort();
         return Result;
@@ -75,7 +99,13 @@ private:
     struct TCandidate {
         QString Column;
         QString Trigger;
+        TGeneratorStep Step;
     };
+
+    static bool FeedsNewRows(const TCatalogueTrigger &trigger)
+    {
+        return !trigger.Inactive && FiresBeforeInsert(trigger.Type);
+    }
 
     void Undetermined(const QString &generator, const QString &table, const QString &trigger,
                       const QString &reason)
@@ -87,7 +117,7 @@ private:
             Explained.insert(generator);
     }
 
-    void AddLink(const TGeneratorLink &link)
+    void AddLink(const TGeneratorLink &link, const TGeneratorStep &step = {})
     {
         const TCatalogueColumn *column = Columns.value({link.TableName, link.KeyColumn});
         if (!column) {
@@ -98,7 +128,8 @@ private:
         TLinkFacts facts = column->Facts;
         if (const TCatalogueGenerator *generator = Generators.value(link.GeneratorName))
             facts.Increment = generator->Increment;
-        Result.Links << TDiscoveredLink{link, facts};
+        Result.Links << TDiscoveredLink{link, facts, step,
+                                        TemporaryTableGenerators.contains(link.GeneratorName)};
         Linked.insert({link.TableName, link.KeyColumn});
         Explained.insert(link.GeneratorName);
     }
@@ -120,9 +151,14 @@ private:
             Undetermined({}, trigger.TableName, trigger.Name, ExecuteStatement);
         QSet<QString> seen;
         for (const TGeneratorAssignment &assignment : reading.Assignments) {
-            QList<TCandidate> &candidates = Candidates[{trigger.TableName, assignment.Generator}];
-            candidates << TCandidate{assignment.Column, trigger.Name};
             seen.insert(assignment.Generator);
+            if (assignment.Step.Kind == TGeneratorStep::TKind::Expression) {
+                Undetermined(assignment.Generator, trigger.TableName, trigger.Name,
+                             StepExpression.arg(assignment.Column, assignment.Generator));
+                continue;
+            }
+            QList<TCandidate> &candidates = Candidates[{trigger.TableName, assignment.Generator}];
+            candidates << TCandidate{assignment.Column, trigger.Name, assignment.Step};
         }
         for (const QString &generator : reading.OtherUses) {
             Undetermined(generator, trigger.TableName, trigger.Name, ThroughValue);
@@ -158,8 +194,101 @@ private:
                 Undetermined(generator, table, trigger,
                              SeveralColumns.arg(columns.join(QStringLiteral(", "))));
             else
-                AddLink({table, columns.first(), generator, TLinkSource::Trigger, trigger});
+                AddLink({table, columns.first(), generator, TLinkSource::Trigger, trigger},
+                        StepOf(it.value()));
         }
+    }
+
+    // The step that decides where the column's keys run: a downward one
+    // wherever a trigger takes it, else the declared increment wherever a
+    // trigger uses NEXT VALUE FOR, else the first trigger's.
+    static TGeneratorStep StepOf(const QList<TCandidate> &candidates)
+    {
+        const auto with = [&candidates](auto condition) {
+            return std::find_if(
+                candidates.cbegin(), candidates.cend(),
+                [&](const TCandidate &candidate) { return condition(candidate.Step); });
+        };
+        if (const auto downward = with([](const TGeneratorStep &step) { return step.Downward(); });
+            downward != candidates.cend())
+            return downward->Step;
+        if (const auto declared = with([](const TGeneratorStep &step) {
+                return step.Kind == TGeneratorStep::TKind::DeclaredIncrement;
+            });
+            declared != candidates.cend())
+            return declared->Step;
+        return candidates.first().Step;
+    }
+
+    // Each use of a linked generator that is not one of its links: the keys
+    // it hands out there may lie anywhere, so its links' tables do not show
+    // where it must stand. A trigger that only reads it, GEN_ID(g, 0), and a
+    // global temporary table's trigger, whose keys last no longer than a
+    // connection, do not count.
+    void ListOtherUsesOfLinkedGenerators()
+    {
+        for (const TDiscoveredLink &linked : std::as_const(Result.Links)) {
+            const TCatalogueGenerator *generator = Generators.value(linked.Link.GeneratorName);
+            if (!generator || ListedUses.contains(generator->Name))
+                continue;
+            ListedUses.insert(generator->Name);
+            for (const TGeneratorUser &user : generator->UsedBy)
+                ListOtherUse(generator->Name, user);
+        }
+    }
+
+    void ListOtherUse(const QString &generator, const TGeneratorUser &user)
+    {
+        switch (user.Type) {
+        case TriggerUser:
+            if (const TCatalogueTrigger *trigger = Triggers.value(user.Name)) {
+                if (FeedsOnlyItsTemporaryRows(*trigger, generator) ||
+                    (!trigger->OnTemporaryTable && FeedsNewRows(*trigger)) ||
+                    ReadsOnly(*trigger, generator))
+                    return;
+                Undetermined(generator, trigger->TableName, trigger->Name,
+                             trigger->OnTemporaryTable ? UnreadSource
+                             : trigger->Inactive       ? AlsoInInactiveTrigger.arg(trigger->Name)
+                                                       : AlsoInOtherTrigger.arg(trigger->Name));
+                return;
+            }
+            break;
+        case ProcedureUser:
+            Undetermined(generator, {}, {}, AlsoInProcedure.arg(user.Name));
+            return;
+        case FunctionUser:
+            Undetermined(generator, {}, {}, AlsoInFunction.arg(user.Name));
+            return;
+        case PackageBodyUser:
+            Undetermined(generator, {}, {}, AlsoInPackage.arg(user.Name));
+            return;
+        default:
+            break;
+        }
+        Undetermined(generator, {}, {}, AlsoElsewhere.arg(user.Name));
+    }
+
+    // A trigger whose source shows that it only reads the generator.
+    static bool ReadsOnly(const TCatalogueTrigger &trigger, const QString &generator)
+    {
+        return trigger.EngineName.isEmpty() &&
+               ReadTriggerSource(trigger.Source).OnlyRead.contains(generator);
+    }
+
+    // A global temporary table's trigger that uses the generator only for
+    // the new row of its own table, or only reads it.
+    static bool FeedsOnlyItsTemporaryRows(const TCatalogueTrigger &trigger,
+                                          const QString &generator)
+    {
+        if (!trigger.OnTemporaryTable || !trigger.EngineName.isEmpty())
+            return false;
+        const TTriggerReading reading = ReadTriggerSource(trigger.Source);
+        const bool assigns = std::any_of(reading.Assignments.cbegin(), reading.Assignments.cend(),
+                                         [&](const TGeneratorAssignment &assignment) {
+                                             return assignment.Generator == generator;
+                                         });
+        return !reading.ExecutesStatement && !reading.OtherUses.contains(generator) &&
+               (assigns || reading.OnlyRead.contains(generator));
     }
 
     void LinkClinicTables()
@@ -184,7 +313,10 @@ private:
                                               types.end();
                                    });
             };
-            if (usedBy({TriggerUser}))
+            if (TemporaryTableGenerators.contains(generator.Name) &&
+                !usedBy({ProcedureUser, FunctionUser, PackageBodyUser}))
+                Undetermined(generator.Name, {}, {}, OnlyForTemporaryTables);
+            else if (usedBy({TriggerUser}))
                 Undetermined(generator.Name, {}, {}, OnlyInOtherTriggers);
             else if (usedBy({ProcedureUser, FunctionUser, PackageBodyUser}))
                 Undetermined(generator.Name, {}, {}, OnlyInRoutines);
@@ -210,6 +342,10 @@ private:
     const TCatalogue &Catalogue;
     QMap<TColumnKey, const TCatalogueColumn *> Columns;
     QHash<QString, const TCatalogueGenerator *> Generators;
+    QHash<QString, const TCatalogueTrigger *> Triggers;
+    // Generators that a global temporary table's triggers use.
+    QSet<QString> TemporaryTableGenerators;
+    QSet<QString> ListedUses; // linked generators whose other uses are listed
     // Keyed by table and generator, in a fixed order, and each list in the
     // order of the triggers' names.
     QMap<std::pair<QString, QString>, QList<TCandidate>> Candidates;

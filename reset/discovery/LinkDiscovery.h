@@ -2,6 +2,7 @@
 
 #include "GeneratorLink.h"
 #include "LinkFacts.h"
+#include "TriggerSource.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,12 @@ struct TCatalogue;
 struct TDiscoveredLink {
     TGeneratorLink Link; // names as the catalogue holds them
     TLinkFacts Facts;
+    // How the trigger steps the generator for this column; identity columns
+    // and the clinic's seven take the declared increment.
+    TGeneratorStep Step;
+    // The generator also hands keys to a global temporary table, whose rows
+    // no reservation can hold while it is lowered.
+    bool GeneratorFeedsTemporaryTable = false;
 };
 
 // A generator, or a trigger, whose key column the catalogue does not pin
@@ -34,7 +41,11 @@ struct TDiscovery {
 // The links of a catalogue: identity columns; active triggers that fire
 // before an insert and assign a generator to a column of the new row; and
 // the clinic's seven where their table, key column and generator exist and
-// nothing else already links that column. System objects are left out.
+// nothing else already links that column. System objects and global
+// temporary tables are left out. Every other use the catalogue shows of a
+// linked generator, in a procedure, a function, a package or a trigger of
+// another kind, is listed as undetermined: the keys it hands out there are
+// not known.
 TDiscovery DiscoverLinks(const TCatalogue &catalogue);
 
 // Reads the catalogue (one query) and discovers its links.

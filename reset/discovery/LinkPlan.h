@@ -13,15 +13,28 @@ enum class TLinkHold {
     ZeroIncrement,
     // NEXT VALUE FOR steps down into the keys the table holds.
     NegativeIncrement,
+    // A trigger steps the generator downwards: the keys run below it, and
+    // the table's largest key does not tell where it must stand.
+    DownwardStep,
+    // Several generators feed the column: its largest key may come from any
+    // of them, and tells none of them where to stand.
+    SharedColumn,
     // The generator is used elsewhere in a way the catalogue does not pin
     // down: the keys it hands out there are not known, so no largest key is.
     UndeterminedUse,
 };
 
+// A generator is moved only when every one of its uses is known: one link
+// held for whatever reason holds every link of its generator, with the same
+// hold and message, since moving it for the others would move it for that
+// one too.
 struct TPlannedLink {
     TDiscoveredLink Discovered;
     TLinkHold Hold = TLinkHold::None;
     QString HoldMessage; // for the user; empty without a hold
+    // The table's largest key tells where the generator must stand: not so
+    // for a column whose keys run downwards or that several generators feed.
+    bool PositionKnown = true;
 
     // The link's generator cannot serve inserts whatever its value.
     bool Fault() const

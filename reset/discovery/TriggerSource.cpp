@@ -1,6 +1,7 @@
 #include "TriggerSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace
@@ -151,7 +152,12 @@ private:
 struct TUse {
     QString Generator;
     qsizetype End = 0;
-    bool ReadsOnly = false; // GEN_ID(g, 0)
+    TGeneratorStep Step;
+
+    bool ReadsOnly() const // GEN_ID(g, 0)
+    {
+        return Step.Kind == TGeneratorStep::TKind::Literal && Step.Literal == 0;
+    }
 };
 
 class TReader
@@ -168,12 +174,12 @@ public:
             if (const auto column = AssignedColumn(at)) {
                 const qsizetype valueStart = at + 4;
                 if (const auto use = DirectValue(valueStart, *column)) {
-                    Assign(*column, use->Generator);
+                    Assign(*column, use->Generator, use->Step);
                     assigned << use->Start;
                 }
             }
             if (const auto selected = SelectedInto(at)) {
-                Assign(selected->first, selected->second.Generator);
+                Assign(selected->first, selected->second.Generator, selected->second.Step);
                 assigned << at + 1;
             }
         }
@@ -182,7 +188,7 @@ public:
             const std::optional<TUse> use = UseAt(at);
             if (!use || assigned.contains(at))
                 continue;
-            QStringList &uses = use->ReadsOnly ? read : Reading.OtherUses;
+            QStringList &uses = use->ReadsOnly() ? read : Reading.OtherUses;
             if (!uses.contains(use->Generator))
                 uses << use->Generator;
         }
@@ -200,6 +206,7 @@ private:
     struct TDirect {
         QString Generator;
         qsizetype Start;
+        TGeneratorStep Step;
     };
 
     const TToken &Token(qsizetype index) const
@@ -221,24 +228,38 @@ private:
         return std::nullopt;
     }
 
+    // GEN_ID's step from the token after its comma up to the closing
+    // parenthesis at end: signs and a whole number, or an expression.
+    TGeneratorStep StepBetween(qsizetype first, qsizetype end) const
+    {
+        qsizetype at = first;
+        bool negative = false;
+        for (; Token(at).IsSymbol('-') || Token(at).IsSymbol('+'); ++at)
+            negative = negative != Token(at).IsSymbol('-');
+        bool number = false;
+        const double value = Token(at).Text.toDouble(&number);
+        constexpr double safelyInsideInt64 = 9.2e18;
+        if (Token(at).Kind != TKind::Number || !number || at + 2 != end ||
+            value > safelyInsideInt64 || value != std::floor(value))
+            return {TGeneratorStep::TKind::Expression, 0};
+        const auto magnitude = static_cast<qint64>(value);
+        return {TGeneratorStep::TKind::Literal, negative ? -magnitude : magnitude};
+    }
+
     std::optional<TUse> UseAt(qsizetype at) const
     {
         if (Token(at).Is("GEN_ID") && Token(at + 1).IsSymbol('(')) {
             const auto generator = NameAt(at + 2);
             if (!generator || !Token(at + 3).IsSymbol(','))
                 return std::nullopt;
-            qsizetype step = at + 4;
-            while (Token(step).IsSymbol('-') || Token(step).IsSymbol('+'))
-                ++step;
-            const bool zero = Token(step).Kind == TKind::Number && Token(step).Text.toDouble() == 0;
-            qsizetype end = step;
+            qsizetype end = at + 4;
             for (int depth = 1; end < Tokens.size() && depth > 0; ++end)
                 depth += Token(end).IsSymbol('(') ? 1 : Token(end).IsSymbol(')') ? -1 : 0;
-            return TUse{*generator, end, zero && Token(step + 1).IsSymbol(')')};
+            return TUse{*generator, end, StepBetween(at + 4, end)};
         }
         if (Token(at).Is("NEXT") && Token(at + 1).Is("VALUE") && Token(at + 2).Is("FOR"))
             if (const auto generator = NameAt(at + 3))
-                return TUse{*generator, at + 4};
+                return TUse{*generator, at + 4, {}};
         return std::nullopt;
     }
 
@@ -259,14 +280,15 @@ private:
     // to the statement's end: the use itself, or COALESCE(NEW.col, use).
     std::optional<TDirect> DirectValue(qsizetype start, const QString &column) const
     {
-        if (const auto use = UseAt(start); use && !use->ReadsOnly && Token(use->End).IsSymbol(';'))
-            return TDirect{use->Generator, start};
+        if (const auto use = UseAt(start);
+            use && !use->ReadsOnly() && Token(use->End).IsSymbol(';'))
+            return TDirect{use->Generator, start, use->Step};
         if (Token(start).Is("COALESCE") && Token(start + 1).IsSymbol('(') &&
             NewColumnAt(start + 2) == column && Token(start + 5).IsSymbol(',')) {
             const auto use = UseAt(start + 6);
-            if (use && !use->ReadsOnly && Token(use->End).IsSymbol(')') &&
+            if (use && !use->ReadsOnly() && Token(use->End).IsSymbol(')') &&
                 Token(use->End + 1).IsSymbol(';'))
-                return TDirect{use->Generator, start + 6};
+                return TDirect{use->Generator, start + 6, use->Step};
         }
         return std::nullopt;
     }
@@ -277,7 +299,7 @@ private:
         if (!Token(at).Is("SELECT"))
             return std::nullopt;
         const auto use = UseAt(at + 1);
-        if (!use || use->ReadsOnly || !Token(use->End).Is("FROM") ||
+        if (!use || use->ReadsOnly() || !Token(use->End).Is("FROM") ||
             !Token(use->End + 1).Is("RDB$DATABASE") || !Token(use->End + 2).Is("INTO"))
             return std::nullopt;
         qsizetype target = use->End + 3;
@@ -289,9 +311,9 @@ private:
         return std::pair(*column, *use);
     }
 
-    void Assign(const QString &column, const QString &generator)
+    void Assign(const QString &column, const QString &generator, const TGeneratorStep &step)
     {
-        const TGeneratorAssignment assignment{column, generator};
+        const TGeneratorAssignment assignment{column, generator, step};
         if (!Reading.Assignments.contains(assignment))
             Reading.Assignments << assignment;
     }

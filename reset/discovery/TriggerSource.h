@@ -3,6 +3,23 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+
+// How a use of a generator steps it: the direction its keys run depends on
+// it, not on the generator's declared increment alone.
+struct TGeneratorStep {
+    enum class TKind {
+        DeclaredIncrement, // NEXT VALUE FOR, which steps by the declared increment
+        Literal,           // GEN_ID(g, k), k a whole number written in the source
+        Expression,        // GEN_ID(g, e): e is known only when the trigger runs
+    };
+    TKind Kind = TKind::DeclaredIncrement;
+    qint64 Literal = 0;
+
+    bool Downward() const { return Kind == TKind::Literal && Literal < 0; }
+
+    friend bool operator==(const TGeneratorStep &, const TGeneratorStep &) = default;
+};
 
 // A generator that a trigger assigns, unchanged, to a column of the new row.
 // Names are spelt as the catalogue holds them: an unquoted name in upper
@@ -10,6 +27,7 @@
 struct TGeneratorAssignment {
     QString Column;
     QString Generator;
+    TGeneratorStep Step;
 
     friend bool operator==(const TGeneratorAssignment &, const TGeneratorAssignment &) = default;
 };

@@ -199,3 +199,14 @@ void TAttachment::Abort() noexcept
         // Nothing left to abort: the attachment has already ended.
     }
 }
+
+bool TAttachment::Alive() const noexcept
+{
+    try {
+        TClientStatus status;
+        Attachment->ping(&status);
+        return true;
+    } catch (const TError &) {
+        return false;
+    }
+}

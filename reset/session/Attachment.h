@@ -74,6 +74,9 @@ public:
     // what is open. Safe until the object ends.
     void Abort() noexcept;
 
+    // Whether the connection still answers: one round trip.
+    bool Alive() const noexcept;
+
     Firebird::IAttachment *Handle() const { return Attachment; }
     // The dialect statements are prepared in: 3, or the database's when lower.
     unsigned Dialect() const { return std::min(3U, Version.Dialect); }

@@ -19,6 +19,14 @@ private slots:
     void decodesBeforeInsert();
 };
 
+namespace
+{
+
+constexpr TGeneratorStep byOne{TGeneratorStep::TKind::Literal, 1};
+constexpr TGeneratorStep declared{};
+
+} // namespace
+
 void TestTriggerSource::readsGeneratorUses_data()
 {
     QTest::addColumn<QString>("source");
@@ -27,8 +35,11 @@ void TestTriggerSource::readsGeneratorUses_data()
     QTest::addColumn<QStringList>("onlyRead");
     QTest::addColumn<bool>("executesStatement");
 
-    const auto one = [](const char *column, const char *generator) {
-        return TAssignments{{QString::fromUtf8(column), QString::fromUtf8(generator)}};
+    const TGeneratorStep byOne{TGeneratorStep::TKind::Literal, 1};
+    const TGeneratorStep declared{};
+    const auto one = [byOne](const char *column, const char *generator, TGeneratorStep step = {}) {
+        return TAssignments{{QString::fromUtf8(column), QString::fromUtf8(generator),
+                             step == TGeneratorStep{} ? byOne : step}};
     };
     QTest::newRow("GEN_ID under IS NULL")
         << "AS\nBEGIN\n  IF (NEW.ID IS NULL) THEN\n    NEW.ID = GEN_ID(GEN_CLIENTI_ID, 1);\nEND"
@@ -36,7 +47,7 @@ void TestTriggerSource::readsGeneratorUses_data()
     QTest::newRow("lower case, NEXT VALUE FOR, IS NULL OR = 0")
         << "as begin if (new.id is null or new.id = 0) then new.id = next value for seq_ordini; "
            "end"
-        << one("ID", "SEQ_ORDINI") << QStringList() << QStringList() << false;
+        << TAssignments{{"ID", "SEQ_ORDINI", declared}} << QStringList() << QStringList() << false;
     QTest::newRow("quoted names keep their case and doubled quotes")
         << R"(AS BEGIN IF (NEW."Id" IS NULL) THEN NEW."Id" = GEN_ID("Gen ""Ordini""", 1); END)"
         << one("Id", "Gen \"Ordini\"") << QStringList() << QStringList() << false;
@@ -55,8 +66,8 @@ void TestTriggerSource::readsGeneratorUses_data()
         << "AS BEGIN IF (NEW.ID IS NULL) THEN BEGIN NEW.ID = GEN_ID(G_ID, 1); END "
            "NEW.PROTOCOLLO = NEXT VALUE FOR G_PROT; IF (NEW.ID < 0) THEN NEW.ID = GEN_ID(G_ID, 1); "
            "ELSE NEW.ID = GEN_ID(G_ID, 1); END"
-        << TAssignments{{"ID", "G_ID"}, {"PROTOCOLLO", "G_PROT"}} << QStringList() << QStringList()
-        << false;
+        << TAssignments{{"ID", "G_ID", byOne}, {"PROTOCOLLO", "G_PROT", declared}} << QStringList()
+        << QStringList() << false;
     QTest::newRow("COALESCE of the column and the generator")
         << "AS BEGIN NEW.ID = COALESCE(NEW.ID, GEN_ID(G_ID, 1)); END" << one("ID", "G_ID")
         << QStringList() << QStringList() << false;
@@ -66,7 +77,8 @@ void TestTriggerSource::readsGeneratorUses_data()
         << one("ID", "G_ID") << QStringList() << QStringList() << false;
     QTest::newRow("one generator in two columns")
         << "AS BEGIN NEW.A = GEN_ID(G, 1); NEW.B = GEN_ID(G, 1); END"
-        << TAssignments{{"A", "G"}, {"B", "G"}} << QStringList() << QStringList() << false;
+        << TAssignments{{"A", "G", byOne}, {"B", "G", byOne}} << QStringList() << QStringList()
+        << false;
     QTest::newRow("through a variable")
         << "AS DECLARE VARIABLE V BIGINT; BEGIN V = GEN_ID(G_VAR, 1); NEW.ID = :V; END"
         << TAssignments() << QStringList{"G_VAR"} << QStringList() << false;
@@ -80,7 +92,23 @@ void TestTriggerSource::readsGeneratorUses_data()
     QTest::newRow("GEN_ID with step 0 only reads")
         << "AS BEGIN NEW.ULTIMO = GEN_ID(G_LETTO, 0); NEW.ID = GEN_ID(G_ID, -1); NEW.COPIA = "
            "GEN_ID(G_ID, 0); END"
-        << one("ID", "G_ID") << QStringList() << QStringList{"G_LETTO"} << false;
+        << one("ID", "G_ID", {TGeneratorStep::TKind::Literal, -1}) << QStringList()
+        << QStringList{"G_LETTO"} << false;
+    // Which way the keys run depends on the step the trigger writes.
+    QTest::newRow("GEN_ID's step as written: signs, spaces, a step of ten")
+        << "AS BEGIN NEW.ID = GEN_ID(G_ID, - -10); NEW.N = GEN_ID(G_N, +1); NEW.M = "
+           "GEN_ID(G_M, - 1); END"
+        << TAssignments{{"ID", "G_ID", {TGeneratorStep::TKind::Literal, 10}},
+                        {"N", "G_N", byOne},
+                        {"M", "G_M", {TGeneratorStep::TKind::Literal, -1}}}
+        << QStringList() << QStringList() << false;
+    QTest::newRow("a step that is no number written in the source")
+        << "AS BEGIN NEW.ID = GEN_ID(G_ID, :PASSO); NEW.N = GEN_ID(G_N, 1 + 1); NEW.M = "
+           "GEN_ID(G_M, 1.5); END"
+        << TAssignments{{"ID", "G_ID", {TGeneratorStep::TKind::Expression, 0}},
+                        {"N", "G_N", {TGeneratorStep::TKind::Expression, 0}},
+                        {"M", "G_M", {TGeneratorStep::TKind::Expression, 0}}}
+        << QStringList() << QStringList() << false;
     QTest::newRow("EXECUTE STATEMENT")
         << "AS BEGIN EXECUTE STATEMENT 'SELECT GEN_ID(G_DINAMICO, 1) FROM RDB$DATABASE' INTO "
            ":NEW.ID; END"
