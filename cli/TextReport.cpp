@@ -224,14 +224,14 @@ QString FoundLinksNotes(const TDatabaseReport &report)
         if (target.Plan && target.Plan->Hold != TLinkHold::None)
             text += QStringLiteral("Attenzione: %1\n").arg(target.Plan->HoldMessage);
         // A reset that left the column full says so in its error.
-        if (target.Headroom && target.Headroom->Exhausted() && target.State.Error.isEmpty() &&
-            target.State.Value)
-            text += QStringLiteral("Attenzione: %1\n")
-                        .arg(ExhaustedColumnMessage(
-                            target.State.Link, *target.Headroom,
-                            target.After.value_or(*target.State.Value),
-                            target.State.EmptyTable ? std::nullopt : target.State.Maximum));
-        else if (target.Headroom && target.Headroom->Warns())
+        if (target.Headroom && target.Headroom->Exhausted()) {
+            if (target.State.Error.isEmpty() && target.State.Value)
+                text += QStringLiteral("Attenzione: %1\n")
+                            .arg(ExhaustedColumnMessage(
+                                target.State.Link, *target.Headroom,
+                                target.After.value_or(*target.State.Value),
+                                target.State.EmptyTable ? std::nullopt : target.State.Maximum));
+        } else if (target.Headroom && target.Headroom->Warns())
             text += QStringLiteral("Attenzione: la colonna %1.%2 ha già usato il %3 % dei valori "
                                    "del suo tipo, che arriva a %4: ne restano %5, poi gli "
                                    "inserimenti falliranno.\n")

@@ -5,6 +5,7 @@
 #include "Error.h"
 #include "FirebirdClient.h"
 #include "KeyValue.h"
+#include "LinkErrorText.h"
 #include "SqlText.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -16,13 +17,14 @@ namespace
 
 // Runs one read, and keeps its first failure in the link's Error instead
 // of ending the others.
-template <typename TReadFunction> void ReadInto(TGeneratorState &state, const TReadFunction &read)
+template <typename TReadFunction>
+void ReadInto(TGeneratorState &state, const TAttachment &attachment, const TReadFunction &read)
 {
     try {
         read();
     } catch (const TError &error) {
         if (state.Error.isEmpty())
-            state.Error = error.Message();
+            state.Error = LinkErrorText(error, state.Link, attachment.UserName());
     }
 }
 
@@ -174,7 +176,7 @@ QList<TGeneratorState> ReadFoundLinkStates(const TAttachment &attachment,
         TGeneratorState state;
         state.Link = planned.Discovered.Link;
         TGeneratorReading generator;
-        ReadInto(state, [&] {
+        ReadInto(state, attachment, [&] {
             generator = together ? (*together)[states.size()]
                                  : ReadGenerator(attachment, transaction, state.Link);
             state.Value = generator.Value;
@@ -193,7 +195,7 @@ QList<TGeneratorState> ReadFoundLinkStates(const TAttachment &attachment,
         TGeneratorState &state = states[position];
         if (!state.Value)
             continue;
-        ReadInto(state, [&] {
+        ReadInto(state, attachment, [&] {
             const TDiscoveredLink &link = found.Links[position].Discovered;
             TLinkReading reading;
             if (maxima[position]) {
@@ -239,7 +241,7 @@ QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
     for (const TGeneratorLink &link : links) {
         TGeneratorState state;
         state.Link = link;
-        ReadInto(state, [&] {
+        ReadInto(state, attachment, [&] {
             const TGeneratorReading generator = together
                                                     ? (*together)[states.size()]
                                                     : ReadGenerator(attachment, transaction, link);
@@ -249,7 +251,7 @@ QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
         const std::optional<TKeyColumn> column = facts.KeyColumnOf(link);
         state.IdentityKey = column && column->Identity;
         if (depth == TCheckDepth::GeneratorsAndKeys) {
-            ReadInto(state, [&] {
+            ReadInto(state, attachment, [&] {
                 const TColumnValue maximum = ReadKeyMaximum(attachment, transaction, facts, link);
                 state.EmptyTable = maximum.Kind == TColumnValue::TKind::Null;
                 state.Maximum = GeneratorValueOf(maximum, link);

@@ -1,9 +1,12 @@
 #include "GeneratorMove.h"
 
 #include "Attachment.h"
+#include "ClientStatus.h"
 #include "Error.h"
 #include "GeneratorLink.h"
 #include "Statement.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -49,8 +52,25 @@ QString Steps(const QString &generator, qint64 from, qint64 to)
     return steps;
 }
 
+QString ReadOnlyDatabase(const TGeneratorLink &link)
+{
+    return QStringLiteral("Il database è in sola lettura: il generatore %1 non è stato modificato. "
+                          "Renderlo scrivibile con gfix -mode read_write (con il database non in "
+                          "uso) e riprovare.")
+        .arg(link.GeneratorName);
+}
+
+// The client names a line and column of the program's own block, which say
+// nothing to the user.
+QString WithoutBlockPosition(QString message)
+{
+    static const QRegularExpression position(QStringLiteral("\\n-?At block line: \\d+, col: \\d+"));
+    return message.remove(position);
+}
+
 // numeric(18,0) is a BIGINT in dialect 3, and still declarable in dialect 1.
-qint64 Moved(const TAttachment &attachment, const TTransaction &transaction, const QString &body)
+qint64 Moved(const TAttachment &attachment, const TTransaction &transaction,
+             const TGeneratorLink &link, const QString &body)
 {
     try {
         return SelectIntegers(attachment, transaction,
@@ -60,6 +80,11 @@ qint64 Moved(const TAttachment &attachment, const TTransaction &transaction, con
                               1)
             .value(0)
             .value_or(0);
+    } catch (const TClientError &error) {
+        // Refused at its first step, the block moved nothing.
+        if (error.Has(isc_read_only_database))
+            throw TError(ReadOnlyDatabase(link));
+        throw TMoveInDoubt(WithoutBlockPosition(error.Message()));
     } catch (const TError &error) {
         throw TMoveInDoubt(error.Message());
     }
@@ -72,7 +97,7 @@ qint64 RaiseGenerator(const TAttachment &attachment, const TTransaction &transac
 {
     RequireDialectRange(attachment, link, to);
     const QString generator = StatementName(link, link.GeneratorName, attachment.Dialect());
-    return Moved(attachment, transaction, Steps(generator, from, to));
+    return Moved(attachment, transaction, link, Steps(generator, from, to));
 }
 
 qint64 LowerUnlessMoved(const TAttachment &attachment, const TTransaction &transaction,
@@ -82,7 +107,7 @@ qint64 LowerUnlessMoved(const TAttachment &attachment, const TTransaction &trans
     const QString generator = StatementName(link, link.GeneratorName, attachment.Dialect());
     // One statement, so that the server looks and moves with no round trip
     // between.
-    return Moved(attachment, transaction,
+    return Moved(attachment, transaction, link,
                  QStringLiteral("generator_value = gen_id(%1, 0); "
                                 "if (generator_value = %2) then begin %3"
                                 "if (generator_value <> %4) then begin %5end "

@@ -3,6 +3,7 @@
 #include "DiscoveredLinkReset.h"
 #include "Error.h"
 #include "FirebirdClient.h"
+#include "LinkErrorText.h"
 #include "LinkStatus.h"
 #include "Transaction.h"
 #include "UnknownOutcome.h"
@@ -98,7 +99,7 @@ bool TGeneratorReset::RunStep(const QString &databaseName, TTargetOutcome &outco
     } catch (const TError &error) {
         try {
             AbortSwitch.ThrowIfAborted();
-            outcome.Error = error.Message();
+            outcome.Error = LinkErrorText(error, outcome.Link, Login.UserName);
         } catch (const TError &aborted) {
             outcome.Error = aborted.Message();
         }
@@ -151,7 +152,7 @@ TTargetOutcome HeldOutcome(const TPlannedLink &planned, const TGeneratorState &s
     outcome.EmptyTable = state.EmptyTable;
     outcome.Read = state.Read;
     outcome.Error = state.Error;
-    if (CheckStatusOf(state, planned, std::nullopt) == TCheckStatus::Behind)
+    if (planned.PositionKnown && state.Status() == TGeneratorStatus::Behind)
         outcome.Error = planned.HoldMessage +
                         QStringLiteral(" Il generatore resta indietro rispetto alla tabella: i "
                                        "prossimi inserimenti falliscono su una chiave duplicata.");

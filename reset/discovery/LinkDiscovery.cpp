@@ -247,7 +247,7 @@ private:
                     ReadsOnly(*trigger, generator))
                     return;
                 Undetermined(generator, trigger->TableName, trigger->Name,
-                             trigger->OnTemporaryTable ? UnreadSource
+                             trigger->OnTemporaryTable ? TemporaryTableUse(*trigger, generator)
                              : trigger->Inactive       ? AlsoInInactiveTrigger.arg(trigger->Name)
                                                        : AlsoInOtherTrigger.arg(trigger->Name));
                 return;
@@ -273,6 +273,14 @@ private:
     {
         return trigger.EngineName.isEmpty() &&
                ReadTriggerSource(trigger.Source).OnlyRead.contains(generator);
+    }
+
+    // Why a global temporary table's trigger's use of the generator is not
+    // known.
+    static QString TemporaryTableUse(const TCatalogueTrigger &trigger, const QString &generator)
+    {
+        return ReadTriggerSource(trigger.Source).OtherUses.contains(generator) ? ThroughValue
+                                                                               : UnreadSource;
     }
 
     // A global temporary table's trigger that uses the generator only for

@@ -147,6 +147,7 @@ bool NamesDatabaseOnServer(const QString &databaseName)
 TAttachment::TAttachment(const QString &databaseName, const TLogin &login,
                          std::optional<TDatabaseVersion> knownVersion,
                          const QString &knownAuthPlugin)
+    : User(login.UserName)
 {
     const auto dpb = ParameterBlock(login, knownAuthPlugin);
     const QByteArray nameBytes = ToSystemBytes(databaseName);

@@ -81,9 +81,12 @@ public:
     // The dialect statements are prepared in: 3, or the database's when lower.
     unsigned Dialect() const { return std::min(3U, Version.Dialect); }
     const TDatabaseVersion &DatabaseVersion() const { return Version; }
+    // The user the attachment logged in as, as the login named it.
+    const QString &UserName() const { return User; }
 
 private:
     Firebird::IAttachment *Attachment = nullptr;
+    QString User;
     bool Detached = false;
     TDatabaseVersion Version;
 };
