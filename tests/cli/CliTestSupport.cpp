@@ -6,9 +6,6 @@
 
 #include <stdexcept>
 
-namespace
-{
-
 QString RunProgram(const QString &program, const QStringList &arguments, const QByteArray &input)
 {
     QProcess process;
@@ -22,6 +19,9 @@ QString RunProgram(const QString &program, const QStringList &arguments, const Q
                                  " failed: " + process.readAll().toStdString());
     return QString::fromUtf8(process.readAll());
 }
+
+namespace
+{
 
 // gbak writes a generator as attributes of one byte of kind and one of
 // length: its name, then among others the increment as a 32-bit integer.

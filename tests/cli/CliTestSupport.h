@@ -41,6 +41,10 @@ TCliRun FinishedRun(QProcess &process);
 // parsed document in "document".
 QStringList PythonJson(const QString &json, const QString &script);
 
+// Runs a program with input on its standard input, and returns what it
+// printed, its standard error too; raises std::runtime_error when it fails.
+QString RunProgram(const QString &program, const QStringList &arguments, const QByteArray &input);
+
 // Runs an isql-fb script on a database, in the database's own connection,
 // and returns the lines it prints with runs of blanks made single.
 QStringList Isql(const QString &database, const QString &script);

@@ -25,6 +25,8 @@ private slots:
     void identityKeyIsShown();
     void unreadableTarget_data();
     void unreadableTarget();
+    void sameStatusInBothChecks_data();
+    void sameStatusInBothChecks();
 
 private:
     QString NewDatabase();
@@ -66,6 +68,21 @@ QStringList Repeated(const QString &text)
     for (int index = 0; index < GeneratorTargetCount; ++index)
         list << text;
     return list;
+}
+
+// clinica's generator, target 1, is the one the cases break.
+QStringList WithFaultAtClinica(QStringList statuses)
+{
+    statuses[1] = QStringLiteral("guasto");
+    return statuses;
+}
+
+QString StatusOfTable(const TCliRun &run, const QString &table)
+{
+    for (const QJsonValue target : TargetsOf(run))
+        if (target[QLatin1String("table")].toString() == table)
+            return target[QLatin1String("status")].toString();
+    return {};
 }
 
 QString ZeroIncrementWarning(const QString &generatorName)
@@ -153,7 +170,7 @@ void TestCliCheck::zeroIncrementIsShown()
 
     const TCliRun check = RunCli({QStringLiteral("check"), path});
     QCOMPARE(check.ExitCode, 1);
-    QCOMPARE(TextStatuses(check), Repeated(QStringLiteral("allineato")));
+    QCOMPARE(TextStatuses(check), WithFaultAtClinica(Repeated(QStringLiteral("allineato"))));
     QVERIFY2(check.Out.endsWith(ZeroIncrementWarning(QStringLiteral("cod_clin_gen"))),
              qPrintable(check.Out));
     QCOMPARE(check.Out.count(QStringLiteral("Attenzione")), 1);
@@ -179,7 +196,7 @@ void TestCliCheck::negativeIncrementIsAFault()
 
     const TCliRun check = RunCli({QStringLiteral("check"), path});
     QCOMPARE(check.ExitCode, 1);
-    QCOMPARE(TextStatuses(check), Repeated(QStringLiteral("allineato")));
+    QCOMPARE(TextStatuses(check), WithFaultAtClinica(Repeated(QStringLiteral("allineato"))));
     QVERIFY2(check.Out.endsWith(warning), qPrintable(check.Out));
 
     const TCliRun reset = RunCli({QStringLiteral("reset"), QStringLiteral("--json"), path});
@@ -246,7 +263,7 @@ void TestCliCheck::identityKeyIsShown()
 
     const TCliRun check = RunCli({QStringLiteral("check"), path});
     QCOMPARE(check.ExitCode, 1);
-    QCOMPARE(TextStatuses(check), Repeated(QStringLiteral("allineato")));
+    QCOMPARE(TextStatuses(check), WithFaultAtClinica(Repeated(QStringLiteral("allineato"))));
     QVERIFY2(check.Out.endsWith(warning), qPrintable(check.Out));
     QCOMPARE(check.Out.count(QStringLiteral("Attenzione")), 1);
 
@@ -316,6 +333,42 @@ void TestCliCheck::unreadableTarget()
                           QString(error).replace(QLatin1Char('\n'), QStringLiteral("\n        ")) +
                           QLatin1Char('\n')),
         qPrintable(text.Out));
+}
+
+void TestCliCheck::sameStatusInBothChecks_data()
+{
+    QTest::addColumn<int>("increment");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("-1") << -1 << "fault" << 1;
+    QTest::newRow("0") << 0 << "fault" << 1;
+    QTest::newRow("1") << 1 << "aligned" << 0;
+    QTest::newRow("5") << 5 << "aligned" << 0;
+}
+
+// The check of the seven and the check of every link judge a generator in
+// one place: the same generator, the same status and exit status.
+void TestCliCheck::sameStatusInBothChecks()
+{
+    QFETCH(int, increment);
+    QFETCH(QString, status);
+    QFETCH(int, exitCode);
+    const QString path = NewDatabase();
+    QCOMPARE(RunCli({QStringLiteral("reset"), path}).ExitCode, 0);
+    if (increment == 0)
+        GiveZeroIncrement(path, QStringLiteral("cod_clin_gen"));
+    else
+        Isql(path, QStringLiteral("alter sequence cod_clin_gen increment by %1;\ncommit;\n")
+                       .arg(increment));
+
+    const TCliRun seven = RunCli({QStringLiteral("check"), QStringLiteral("--json"), path});
+    const TCliRun all =
+        RunCli({QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--json"), path});
+    QCOMPARE(StatusOfTable(seven, QStringLiteral("clinica")), status);
+    QCOMPARE(StatusOfTable(all, QStringLiteral("CLINICA")), status);
+    QCOMPARE(seven.ExitCode, exitCode);
+    QCOMPARE(all.ExitCode, exitCode);
 }
 
 QTEST_GUILESS_MAIN(TestCliCheck)

@@ -339,7 +339,7 @@ void TestCliLinks::checkReadsKeysAndWarnsNearTheTypesLimit_data()
         << integer << true << qint64{1717986917} << qint64{1717986917} << fromGenerator << "aligned"
         << true << integerMax - 1717986917 << false << 0 << 0;
     QTest::newRow("generator past INTEGER's end")
-        << integer << true << integerMax << integerMax + 50 << fromGenerator << "ahead" << false
+        << integer << true << integerMax << integerMax + 50 << fromGenerator << "fault" << false
         << qint64{0} << true << 100 << 1;
     QTest::newRow("SMALLINT") << QStringLiteral("smallint") << true << qint64{30000}
                               << qint64{30000} << fromGenerator << "aligned" << true << qint64{2767}
@@ -401,8 +401,13 @@ void TestCliLinks::checkReadsKeysAndWarnsNearTheTypesLimit()
             .arg(headroom[QLatin1String("limit")].toInteger())
             .arg(remaining);
     QCOMPARE(text.Out.contains(QStringLiteral("Attenzione:")), warns);
+    // Past the limit the inserts fail already, and the warning says so.
+    const QString exhausted =
+        QStringLiteral("Attenzione: La colonna T.ID non può contenere valori oltre %1")
+            .arg(headroom[QLatin1String("limit")].toInteger());
     if (warns)
-        QVERIFY2(text.Out.contains(warning), qPrintable(text.Out + warning));
+        QVERIFY2(text.Out.contains(remaining == 0 ? exhausted : warning),
+                 qPrintable(text.Out + warning));
 }
 
 // The keys of many links are read in one statement; a key that cannot be
@@ -440,7 +445,8 @@ void TestCliLinks::checkReadsTheOtherKeysBesideOneThatFails()
 
 // An increment of 0, as a 2.5 backup restored by 2.5's gbak leaves it (the
 // servers refuse to create one): the check calls it a fault, and the reset
-// leaves the generator alone, since no value of it lets a second insert in.
+// leaves the generator alone, since no value of it lets a second insert in;
+// left behind its table, that is no success.
 void TestCliLinks::zeroIncrementIsAFaultAndHeld()
 {
     const QString database = NewDatabase();
@@ -461,9 +467,12 @@ void TestCliLinks::zeroIncrementIsAFaultAndHeld()
 
     const TCliRun reset = RunCli(
         {QStringLiteral("reset"), QStringLiteral("--all"), QStringLiteral("--json"), database});
-    QVERIFY2(reset.ExitCode == 0, qPrintable(reset.Out + reset.Error));
+    QVERIFY2(reset.ExitCode == 2, qPrintable(reset.Out + reset.Error));
     QCOMPARE(TargetOf(reset, QStringLiteral("CLIENTI"))[QLatin1String("outcome")].toString(),
              QStringLiteral("held"));
+    QVERIFY2(TargetOf(reset, QStringLiteral("CLIENTI"))[QLatin1String("error")].toString().contains(
+                 QStringLiteral("resta indietro")),
+             qPrintable(reset.Out));
     const QStringList generator =
         Isql(database, QStringLiteral("select gen_id(GEN_CLIENTI_ID, 0) from rdb$database;\n"));
     QCOMPARE(generator, QStringList{QStringLiteral("0")});

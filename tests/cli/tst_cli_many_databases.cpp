@@ -224,8 +224,9 @@ void TestCliManyDatabases::progressOnTerminal()
     QCOMPARE(script.exitCode(), 1);
     QCOMPARE(terminal.contains(QStringLiteral("\r\x1b[KDatabase completati: %1 di %1").arg(count)),
              progress);
-    QCOMPARE(terminal.contains(QStringLiteral("3 database: 0 in ordine, 3 con un generatore "
-                                              "indietro o un incremento 0 o negativo, 0 non controllati.")),
+    QCOMPARE(terminal.contains(
+                 QStringLiteral("3 database: 0 in ordine, 3 con un generatore "
+                                "indietro o un incremento 0 o negativo, 0 non controllati.")),
              progress);
 }
 

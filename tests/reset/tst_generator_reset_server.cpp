@@ -338,9 +338,16 @@ void TestGeneratorResetServer::pendingChangesOfAnotherConnection()
                          : outcome != TOutcome::Refused,
                  refused ? qPrintable(error) : "the reset went through");
         TDatabaseChecker checker(name);
-        QCOMPARE(checker.GeneratorValues(),
-                 TFixtureSchema::StandardGeneratorsBesideWriter(
-                     ExpectedAs(index), refused, committedWithRetaining && !refused));
+        std::array<qint64, GeneratorTargetCount> expected =
+            TFixtureSchema::StandardGeneratorsBesideWriter(ExpectedAs(index), refused,
+                                                           committedWithRetaining && !refused);
+        // A run over every link takes each generator on its own: the refusal
+        // holds back clinica's alone.
+        if (index == DiscoveredRun && refused) {
+            expected = TFixtureSchema::StandardGeneratorsUpTo(GeneratorTargetCount - 1);
+            expected[1] = TFixtureSchema::GeneratorStart;
+        }
+        QCOMPARE(checker.GeneratorValues(), expected);
         if (!committedWithRetaining)
             QCOMPARE(checker.TableChecksums(), dataBefore);
 
