@@ -263,7 +263,7 @@ void TestCliCheck::identityKeyIsShown()
 
     const TCliRun check = RunCli({QStringLiteral("check"), path});
     QCOMPARE(check.ExitCode, 1);
-    QCOMPARE(TextStatuses(check), WithFaultAtClinica(Repeated(QStringLiteral("allineato"))));
+    QCOMPARE(TextStatuses(check), Repeated(QStringLiteral("allineato")));
     QVERIFY2(check.Out.endsWith(warning), qPrintable(check.Out));
     QCOMPARE(check.Out.count(QStringLiteral("Attenzione")), 1);
 
@@ -327,12 +327,13 @@ void TestCliCheck::unreadableTarget()
             QVERIFY(targets[index][QLatin1String("error")].isNull());
         }
 
+    // Each target that failed has its own line, in the targets' order.
     QCOMPARE(TextStatuses(text)[note], "errore");
-    QVERIFY2(
-        text.Out.endsWith(QStringLiteral("Errore: Note: ") +
-                          QString(error).replace(QLatin1Char('\n'), QStringLiteral("\n        ")) +
-                          QLatin1Char('\n')),
-        qPrintable(text.Out));
+    const QString noteError =
+        QStringLiteral("\nErrore: Note: ") +
+        QString(error).replace(QLatin1Char('\n'), QStringLiteral("\n        ")) +
+        QStringLiteral("\nErrore: Immagini: ");
+    QVERIFY2(text.Out.contains(noteError), qPrintable(text.Out));
 }
 
 void TestCliCheck::sameStatusInBothChecks_data()

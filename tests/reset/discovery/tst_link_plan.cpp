@@ -12,6 +12,7 @@ private slots:
     void holds_data();
     void holds();
     void sharedGenerator();
+    void holdOfOneLinkHoldsItsGenerator();
 };
 
 namespace
@@ -100,6 +101,38 @@ void TestLinkPlan::sharedGenerator()
         {}};
     const TFoundLinks found{PlanLinks(discovery, 3), {}};
     QCOMPARE(found.GeneratorGroups(), (QList<QList<qsizetype>>{{0, 3, 4}, {1}}));
+}
+
+// Moving a generator for one of its links moves it for all: a link held for
+// its own column, whose keys run downwards or come from two generators,
+// holds the generator's other links too, and only those.
+void TestLinkPlan::holdOfOneLinkHoldsItsGenerator()
+{
+    TDiscoveredLink downward = TriggerLink(QStringLiteral("RESI"), QStringLiteral("G"), 1);
+    downward.Step = {TGeneratorStep::TKind::Literal, -1};
+    TDiscoveredLink otherSite = TriggerLink(QStringLiteral("ORDINI"), QStringLiteral("H"), 1);
+    const TDiscovery discovery{
+        {TriggerLink(QStringLiteral("CITTA"), QStringLiteral("G"), 1), downward,
+         TriggerLink(QStringLiteral("ORDINI"), QStringLiteral("K"), 1), otherSite,
+         TriggerLink(QStringLiteral("PROVINCE"), QStringLiteral("H"), 1),
+         TriggerLink(QStringLiteral("REGIONI"), QStringLiteral("L"), 1)},
+        {}};
+    const QList<TPlannedLink> planned = PlanLinks(discovery, 3);
+    QList<int> holds;
+    QList<bool> positionKnown;
+    for (const TPlannedLink &link : planned) {
+        holds << int(link.Hold);
+        positionKnown << link.PositionKnown;
+    }
+    QCOMPARE(holds, (QList<int>{int(TLinkHold::DownwardStep), int(TLinkHold::DownwardStep),
+                                int(TLinkHold::SharedColumn), int(TLinkHold::SharedColumn),
+                                int(TLinkHold::SharedColumn), int(TLinkHold::None)}));
+    QCOMPARE(positionKnown, (QList<bool>{true, false, false, false, true, true}));
+    QVERIFY2(planned[0].HoldMessage.contains(QStringLiteral("GEN_ID(G, -1)")),
+             qPrintable(planned[0].HoldMessage));
+    QVERIFY2(planned[4].HoldMessage.contains(QStringLiteral("ORDINI.ID")),
+             qPrintable(planned[4].HoldMessage));
+    QCOMPARE(TFoundLinks({planned, {}}).GeneratorGroups(), (QList<QList<qsizetype>>{{5}}));
 }
 
 QTEST_GUILESS_MAIN(TestLinkPlan)
