@@ -76,16 +76,7 @@ TCliRun RunCli(const QStringList &arguments, const QByteArray &input)
 TCliRun RunCli(const QStringList &arguments, const TCliStart &start)
 {
     QProcess process;
-    QProcessEnvironment environment = start.Environment;
-    // Under the sanitizers: a run ends while the database client's own
-    // threads still run, and LeakSanitizer's stop-the-world then crashes now
-    // and then, most with several databases at once. Leaks of the same code
-    // are checked by the in-process tests, as for the window's program.
-    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    if (!sanitizerOptions.isEmpty())
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           sanitizerOptions + QStringLiteral(":detect_leaks=0"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(start.Environment);
     if (start.InChild)
         process.setChildProcessModifier(start.InChild);
     process.start(CliProgram(), arguments);

@@ -36,14 +36,6 @@ TRunningProgram::TRunningProgram(const QString &executable, const QStringList &s
         environment.insert(setting.section(QLatin1Char('='), 0, 0),
                            setting.section(QLatin1Char('='), 1));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // Under the sanitizers: the program ends while the database client's own
-    // threads still run, and LeakSanitizer's stop-the-world then crashes now
-    // and then ("Tracer caught signal 11"). Leaks of the same code are
-    // checked by the in-process window tests.
-    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    if (!sanitizerOptions.isEmpty())
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           sanitizerOptions + QStringLiteral(":detect_leaks=0"));
     Process.setProcessEnvironment(environment);
     if (ErrorOutput.open())
         Process.setStandardErrorFile(ErrorOutput.fileName());

@@ -22,11 +22,6 @@
 set -euo pipefail
 
 mode=$1 executable=$2 broken_client_dir=$3
-# Under the sanitizers: the program ends while the database client's own
-# threads still run, and LeakSanitizer's stop-the-world then crashes now and
-# then, unseen with the descriptors closed; the in-process window tests check
-# the same code for leaks.
-[ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 work=$(mktemp -d)
 xvfb_pid='' program_pid='' status=''
 
