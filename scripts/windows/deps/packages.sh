@@ -1,0 +1,28 @@
+# shellcheck shell=bash
+# Debian packages the Windows build needs on the build machine.
+windows_build_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  libz-mingw-w64-dev # Firebird's client compresses the wire with zlib
+  dpkg-dev           # apt-get source unpacks with dpkg-source
+  cmake ninja-build perl python3
+  libicu-dev       # Firebird's headers of ICU, for its build, not its link
+  firebird3.0-utils # gpre, which preprocesses two of the client's sources
+  firebird-dev
+  qt6-base-dev qt6-base-dev-tools # the host tools Qt's cross build runs
+  qt6-tools-dev-tools             # lrelease, for the programs' translations
+  qt6-translations-l10n           # Qt's own Italian texts
+  wine64 wine nsis
+)
+
+install_build_packages() {
+  local missing=() p
+  for p in "${windows_build_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

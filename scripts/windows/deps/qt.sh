@@ -1,0 +1,35 @@
+# shellcheck shell=bash
+# Qt from Debian's qt6-base, cross-built with Debian's own Qt of the same
+# version as host tools (moc, rcc, uic). Only what the programs use: Core,
+# Gui, Widgets and the Windows platform plugin and style, with Qt's own
+# copies of zlib, PCRE2, libpng, FreeType and HarfBuzz.
+qt_configure_options=(
+  -release -shared
+  -xplatform win32-g++
+  -qt-host-path /usr
+  -nomake examples -nomake tests
+  -no-opengl -no-dbus -no-icu -no-zstd
+  -no-feature-sql -no-feature-network -no-feature-printsupport
+  -no-feature-concurrent -no-feature-xml -no-feature-testlib
+  -no-feature-direct2d -no-feature-vulkan
+  # Debian's source drops src/3rdparty/wintab, the tablet headers
+  -no-feature-tabletevent
+  -qt-zlib -qt-pcre -qt-libpng -no-libjpeg -qt-freetype -qt-harfbuzz
+  -qt-doubleconversion
+)
+
+build_qt() {
+  local build=$builds/qt
+  rm -rf "$build"
+  mkdir -p "$build"
+  (
+    cd "$build"
+    log_with_progress "$logs/qt-configure.log" \
+      nice -n 19 "$sources/qt6-base/configure" -prefix "$prefix/qt" "${qt_configure_options[@]}" -- \
+      -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    log_with_progress "$logs/qt-build.log" nice -n 19 ninja -j "$jobs"
+    log_with_progress "$logs/qt-install.log" nice -n 19 ninja install
+  )
+}
