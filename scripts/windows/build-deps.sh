@@ -12,6 +12,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck disable=SC2034 # the steps, sourced below, use repo and jobs
 repo=$(cd "$here/../.." && pwd)
 for part in progress packages sources tommath fbclient qt; do
   # shellcheck source=/dev/null
@@ -29,6 +30,7 @@ if [ "${1:-}" = --print-prefix ]; then
   exit 0
 fi
 
+# shellcheck disable=SC2034
 jobs=${SETGEN_MINGW_JOBS:-$(nproc)}
 prefix=$cache/prefix
 sources=$cache/src

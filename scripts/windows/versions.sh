@@ -1,6 +1,6 @@
 # The upstream versions the Windows dependencies are built from; the cache is
 # keyed by them and by the cross compiler's, so a change rebuilds from scratch.
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034
 SETGEN_FIREBIRD_VERSION=3.0.11
 SETGEN_TOMMATH_VERSION=1.2.0
 SETGEN_QT_VERSION=6.4.2

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154 # sourced by build-deps.sh, which sets the folders
 # The Firebird client, fbclient.dll, from Debian's firebird3.0: only its
 # client target (yvalve), linked statically so that it needs no DLL beyond
 # Windows' own. The few tools the build runs on the build machine (cloop,
@@ -16,7 +16,7 @@ preprocess_client_sources() {
   local work=$build/temp/gpre
   mkdir -p "$work/lock" "$build/temp/Release/yvalve"
   (
-    cd "$work"
+    cd "$work" || exit 1
     unset FIREBIRD LD_LIBRARY_PATH FIREBIRD_BOOT_BUILD
     export FIREBIRD_LOCK=$work/lock
     isql-fb -q -i "$build/src/dbs/metadata.sql"
@@ -57,7 +57,7 @@ build_fbclient() {
   local cppflags="-I$prefix/tommath/include -I$icu_headers"
   local ldflags="-L$prefix/tommath/lib -static"
   (
-    cd "$build"
+    cd "$build" || exit 1
     NOCONFIGURE=1 sh autogen.sh
     # ICU's library is loaded at run time, so configure's link test of it is
     # answered here rather than with a MinGW build of ICU.

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154 # sourced by build-deps.sh, which sets the folders
 # Debian packages the Windows build needs on the build machine.
 windows_build_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix

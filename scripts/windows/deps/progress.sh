@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154 # sourced by build-deps.sh, which sets the folders
 # Keeps a long step's whole output in its log and shows a line of progress
 # on the terminal now and then: every 50th "[n/total]" line of ninja, or
 # every 25th compiler run of make.

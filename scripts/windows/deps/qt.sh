@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154 # sourced by build-deps.sh, which sets the folders
 # Qt from Debian's qt6-base, cross-built with Debian's own Qt of the same
 # version as host tools (moc, rcc, uic). Only what the programs use: Core,
 # Gui, Widgets and the Windows platform plugin and style, with Qt's own
@@ -23,7 +23,7 @@ build_qt() {
   rm -rf "$build"
   mkdir -p "$build"
   (
-    cd "$build"
+    cd "$build" || exit 1
     log_with_progress "$logs/qt-configure.log" \
       nice -n 19 "$sources/qt6-base/configure" -prefix "$prefix/qt" "${qt_configure_options[@]}" -- \
       -G Ninja \

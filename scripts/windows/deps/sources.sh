@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154 # sourced by build-deps.sh, which sets the folders
 # Fetches the source packages with apt-get source through a private sources
 # list and private apt state, so the machine's apt configuration is left as
 # it is. The deb-src lines name the same mirrors and suites the machine's apt
@@ -16,6 +16,8 @@ private_apt() {
 
 write_private_sources_list() {
   mkdir -p "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial"
+  # apt fills in $(REPO_URI) and the others itself.
+  # shellcheck disable=SC2016
   apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' |
     awk '$2 ~ /^bookworm/ { print "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] " $1 " " $2 " " $3 }' |
     sort -u >"$cache/apt/sources.list"

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154 # sourced by build-deps.sh, which sets the folders
 # libtommath, static, for the Firebird client's SRP login.
 build_tommath() {
   local build=$builds/libtommath
