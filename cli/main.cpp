@@ -34,7 +34,9 @@ int main(int argc, char *argv[])
     // A reader that goes away is a failure to write the report, said as
     // such, rather than a signal that ends the program in the middle of a
     // reset.
+#ifdef SIGPIPE // Windows has none: a write to a closed pipe fails
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     WatchTerminationSignals();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("setgenerator-cli"));
