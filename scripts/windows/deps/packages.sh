@@ -9,7 +9,6 @@ windows_build_packages=(
   firebird3.0-utils # gpre, which preprocesses two of the client's sources
   firebird-dev
   qt6-base-dev qt6-base-dev-tools # the host tools Qt's cross build runs
-  qt6-tools-dev-tools             # lrelease, for the programs' translations
   qt6-translations-l10n           # Qt's own Italian texts
   wine64 wine nsis
 )
