@@ -12,6 +12,7 @@ windows_build_packages=(
   firebird3.0-utils firebird3.0-server-core
   qt6-base-dev qt6-base-dev-tools # the host tools Qt's cross build runs
   qt6-translations-l10n           # Qt's own Italian texts
+  librsvg2-bin imagemagick        # the programs' icon, drawn from its SVG
   wine64 wine nsis
 )
 
