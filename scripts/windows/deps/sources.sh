@@ -41,10 +41,14 @@ fetch_source() {
 
 fetch_sources() {
   write_private_sources_list
-  private_apt update
-  rm -rf "${sources:?}"/*
-  fetch_source libtommath "$SETGEN_TOMMATH_VERSION"
-  fetch_source firebird3.0 "$SETGEN_FIREBIRD_VERSION"
-  fetch_source qt6-base "$SETGEN_QT_VERSION"
-  (cd "$sources" && ls -d ./*.dsc) >"$cache/source-versions.txt"
+  echo "  from: $(awk '{ print $3, $4 }' "$cache/apt/sources.list" | paste -sd ' ' -) (log: $logs/sources.log)"
+  {
+    private_apt update
+    rm -rf "${sources:?}"/*
+    fetch_source libtommath "$SETGEN_TOMMATH_VERSION"
+    fetch_source firebird3.0 "$SETGEN_FIREBIRD_VERSION"
+    fetch_source qt6-base "$SETGEN_QT_VERSION"
+  } >"$logs/sources.log" 2>&1
+  (cd "$sources" && ls ./*.dsc) >"$cache/source-versions.txt"
+  sed 's/^/  /' "$cache/source-versions.txt"
 }
