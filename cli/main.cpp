@@ -1,30 +1,15 @@
+#include "ArgumentsAsGiven.h"
 #include "CommandLine.h"
 #include "CommandRun.h"
 #include "Output.h"
 #include "QtItalianTexts.h"
 #include "StandardDescriptors.h"
-#include "SystemBytes.h"
 #include "TerminationSignals.h"
 #include "Utf8Locale.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
-
-namespace
-{
-
-// The arguments as the system gave them, a file name's bytes included; Qt's
-// own list has each byte that is not UTF-8 as U+FFFD.
-QStringList ArgumentsAsGiven(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int at = 0; at < argc; ++at)
-        arguments << FromSystemBytes(argv[at]);
-    return arguments;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

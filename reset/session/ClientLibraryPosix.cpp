@@ -6,3 +6,8 @@ bool LoadClientLibrary(QLibrary &library)
     library.setFileNameAndVersion(QStringLiteral("fbclient"), 2);
     return library.load();
 }
+
+QString ClientLibraryName()
+{
+    return QStringLiteral("libfbclient");
+}

@@ -42,3 +42,8 @@ bool LoadClientLibrary(QLibrary &library)
     }
     return false;
 }
+
+QString ClientLibraryName()
+{
+    return QStringLiteral("fbclient.dll");
+}

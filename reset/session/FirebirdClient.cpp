@@ -18,7 +18,8 @@ Firebird::IMaster *LoadMaster()
     QLibrary library;
     if (!LoadClientLibrary(library))
         throw TError(QStringLiteral("Impossibile caricare la libreria client di Firebird "
-                                    "(libfbclient). Installare il client di Firebird."));
+                                    "(%1). Installare il client di Firebird.")
+                         .arg(ClientLibraryName()));
     const auto getMaster =
         reinterpret_cast<TGetMasterInterface>(library.resolve("fb_get_master_interface"));
     if (!getMaster)
