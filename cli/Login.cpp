@@ -1,29 +1,13 @@
 #include "Login.h"
 
 #include "Error.h"
+#include "OwnerOnlyFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 namespace
 {
-
-// A password that others can read is no secret: refused, as ssh refuses
-// such a key.
-void RequireOwnerOnly(const QFile &file)
-{
-    struct stat status {
-    };
-    if (fstat(file.handle(), &status) != 0)
-        throw TError(QStringLiteral("Impossibile leggere il file %1.").arg(file.fileName()));
-    if ((status.st_mode & (S_IRGRP | S_IROTH)) != 0)
-        throw TError(QStringLiteral("Il file %1 con la password è leggibile dal gruppo o da altri "
-                                    "utenti: renderlo leggibile solo al proprietario, con chmod "
-                                    "600 %1.")
-                         .arg(file.fileName()));
-}
 
 QString PasswordIn(const QString &fileName)
 {

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -37,8 +36,10 @@ QString FailureText(int errorNumber)
     switch (errorNumber) {
     case ENOSPC:
         return QStringLiteral("spazio esaurito sul dispositivo");
+#ifdef EDQUOT // Windows has no disk quota errors
     case EDQUOT:
         return QStringLiteral("quota disco superata");
+#endif
     case EFBIG:
         return QStringLiteral("file troppo grande");
     case EPIPE:
@@ -61,14 +62,10 @@ QString CloseStandardOutput()
     if (OutputFailure == 0 && std::fflush(stdout) != 0)
         KeepFirstFailure(errno);
     // Some file systems report a write that failed only when the file is
-    // closed. The descriptor itself stays taken, by /dev/null, so that no
-    // file opened later becomes standard output.
+    // closed. The descriptor itself stays taken, by the null device, so that
+    // no file opened later becomes standard output.
     const int output = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
+    PointAtNullDevice(STDOUT_FILENO);
     if (output >= 0 && close(output) != 0)
         KeepFirstFailure(errno);
     return OutputFailure == 0 ? QString() : FailureText(OutputFailure);

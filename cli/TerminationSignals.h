@@ -8,6 +8,8 @@
 // on a thread of its own instead.
 
 // Must come first in main(), before any thread starts: threads inherit it.
+// Windows has nothing to block: Ctrl-C and the closing of the console reach
+// the program as SIGINT and SIGTERM would (TerminationSignalsWindows.cpp).
 void BlockTerminationSignals();
 
 // Starts taking the signals. Until onSignal is set, a signal ends the program

@@ -1,30 +1,15 @@
+#include "ArgumentsAsGiven.h"
 #include "CommandLine.h"
 #include "CommandRun.h"
 #include "Output.h"
 #include "QtItalianTexts.h"
 #include "StandardDescriptors.h"
-#include "SystemBytes.h"
 #include "TerminationSignals.h"
 #include "Utf8Locale.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
-
-namespace
-{
-
-// The arguments as the system gave them, a file name's bytes included; Qt's
-// own list has each byte that is not UTF-8 as U+FFFD.
-QStringList ArgumentsAsGiven(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int at = 0; at < argc; ++at)
-        arguments << FromSystemBytes(argv[at]);
-    return arguments;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -34,7 +19,9 @@ int main(int argc, char *argv[])
     // A reader that goes away is a failure to write the report, said as
     // such, rather than a signal that ends the program in the middle of a
     // reset.
+#ifdef SIGPIPE // Windows has none: a write to a closed pipe fails
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     WatchTerminationSignals();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("setgenerator-cli"));

@@ -2,20 +2,16 @@
 #include "ErrorDisplay.h"
 #include "ItalianTranslation.h"
 #include "SetGenerator.h"
+#include "StandardDescriptors.h"
 #include "TerminationSignals.h"
 #include "ToolkitStart.h"
 #include "Utf8Locale.h"
 
 #include <QApplication>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <initializer_list>
 #include <optional>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -24,19 +20,6 @@ namespace
 // aborted. An aborted reset ends within this; only an attach still waiting
 // for a server's first answer does not, and the program must end anyway.
 constexpr std::chrono::milliseconds AbortedRunWait(1000);
-
-// A program started with standard input, output or error closed hands the
-// first file it opens that descriptor, and what Qt or the database client
-// write there lands in that file: a database's lock file, for one. So each
-// closed one is opened on /dev/null, before anything opens a file.
-void OpenClosedStandardDescriptors()
-{
-    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
-            // open() takes the lowest free descriptor, and those below this
-            // one are open by now.
-            open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-}
 
 } // namespace
 

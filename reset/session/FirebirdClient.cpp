@@ -1,5 +1,6 @@
 #include "FirebirdClient.h"
 
+#include "ClientLibrary.h"
 #include "Error.h"
 
 #include <QLibrary>
@@ -14,11 +15,11 @@ using TGetMasterInterface = Firebird::IMaster *(*)();
 Firebird::IMaster *LoadMaster()
 {
     // Never unloaded: the engine it may bring along keeps threads of its own.
-    // libfbclient.so.2 here; Windows ignores the version and loads fbclient.dll.
-    QLibrary library(QStringLiteral("fbclient"), 2);
-    if (!library.load())
+    QLibrary library;
+    if (!LoadClientLibrary(library))
         throw TError(QStringLiteral("Impossibile caricare la libreria client di Firebird "
-                                    "(libfbclient). Installare il client di Firebird."));
+                                    "(%1). Installare il client di Firebird.")
+                         .arg(ClientLibraryName()));
     const auto getMaster =
         reinterpret_cast<TGetMasterInterface>(library.resolve("fb_get_master_interface"));
     if (!getMaster)

@@ -15,4 +15,6 @@
 // setlocale(LC_ALL, "") again and, from Qt 6.5, switches a non-UTF-8 LC_CTYPE
 // itself with a warning on standard error. The environment names the UTF-8
 // locale chosen here, so Qt finds it in place.
+//
+// On Windows the same call makes the console show the programs' UTF-8.
 void UseUtf8Locale();

@@ -41,3 +41,12 @@ bool StandardOutputWasClosed()
 {
     return OutputClosed;
 }
+
+void PointAtNullDevice(int descriptor)
+{
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, descriptor);
+        close(null);
+    }
+}
