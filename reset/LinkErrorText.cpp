@@ -5,7 +5,7 @@
 QString LinkErrorText(const TError &error, const TGeneratorLink &link, const QString &userName)
 {
     const auto *client = dynamic_cast<const TClientError *>(&error);
-    const QString message = error.Message();
+    QString message = error.Message();
     if (!client || !client->Has(isc_no_priv) || !message.contains(QLatin1String("USAGE")))
         return message;
     const QString generator = CatalogueName(link, link.GeneratorName);
