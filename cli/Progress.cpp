@@ -1,8 +1,7 @@
 #include "Progress.h"
 
+#include "ErrorTerminal.h"
 #include "Output.h"
-
-#include <unistd.h>
 
 namespace
 {
@@ -12,7 +11,7 @@ const QString ClearLine = QStringLiteral("\r\x1b[K");
 
 } // namespace
 
-TProgress::TProgress(int total) : Wanted(total > 1 && isatty(STDERR_FILENO)), Total(total) {}
+TProgress::TProgress(int total) : Wanted(total > 1 && ErrorIsTerminal()), Total(total) {}
 
 void TProgress::Show(int done)
 {

@@ -8,5 +8,6 @@
 // Brings the engine up ahead of that: creates a scratch database in a
 // private temporary folder and drops it again. No database of the user's is
 // touched. Loads the client if need be; whatever fails is left for the
-// reset itself to meet and report, and the call never raises.
+// reset itself to meet and report, and the call never raises. On Windows,
+// which has no embedded engine, it does nothing.
 void WarmUpEmbeddedEngine() noexcept;
