@@ -325,8 +325,7 @@ QString TextOfReport(TCommand command, const TDatabaseReport &report)
         text += Warnings(report);
     }
     const QStringList errors = ErrorLines(report);
-    for (const QString &error : errors)
-        text += error;
+    text += errors.join(QString());
     if (errors.isEmpty() && !report.Error.isEmpty())
         text += Prefixed(report.OutcomeUnknown() ? QStringLiteral("Esito incerto: ")
                                                  : QStringLiteral("Errore: "),

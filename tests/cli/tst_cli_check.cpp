@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // The check's statuses, its warnings for an increment of 0 or below, an
@@ -79,10 +80,11 @@ QStringList WithFaultAtClinica(QStringList statuses)
 
 QString StatusOfTable(const TCliRun &run, const QString &table)
 {
-    for (const QJsonValue target : TargetsOf(run))
-        if (target[QLatin1String("table")].toString() == table)
-            return target[QLatin1String("status")].toString();
-    return {};
+    const QJsonArray targets = TargetsOf(run);
+    const auto found = std::find_if(targets.begin(), targets.end(), [&](const QJsonValue &target) {
+        return target[QLatin1String("table")].toString() == table;
+    });
+    return found == targets.end() ? QString() : (*found)[QLatin1String("status")].toString();
 }
 
 QString ZeroIncrementWarning(const QString &generatorName)

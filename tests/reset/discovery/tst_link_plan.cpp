@@ -118,15 +118,15 @@ void TestLinkPlan::holdOfOneLinkHoldsItsGenerator()
          TriggerLink(QStringLiteral("REGIONI"), QStringLiteral("L"), 1)},
         {}};
     const QList<TPlannedLink> planned = PlanLinks(discovery, 3);
-    QList<int> holds;
+    QList<int> heldAs;
     QList<bool> positionKnown;
     for (const TPlannedLink &link : planned) {
-        holds << int(link.Hold);
+        heldAs << int(link.Hold);
         positionKnown << link.PositionKnown;
     }
-    QCOMPARE(holds, (QList<int>{int(TLinkHold::DownwardStep), int(TLinkHold::DownwardStep),
-                                int(TLinkHold::SharedColumn), int(TLinkHold::SharedColumn),
-                                int(TLinkHold::SharedColumn), int(TLinkHold::None)}));
+    QCOMPARE(heldAs, (QList<int>{int(TLinkHold::DownwardStep), int(TLinkHold::DownwardStep),
+                                 int(TLinkHold::SharedColumn), int(TLinkHold::SharedColumn),
+                                 int(TLinkHold::SharedColumn), int(TLinkHold::None)}));
     QCOMPARE(positionKnown, (QList<bool>{true, false, false, false, true, true}));
     QVERIFY2(planned[0].HoldMessage.contains(QStringLiteral("GEN_ID(G, -1)")),
              qPrintable(planned[0].HoldMessage));
