@@ -64,8 +64,11 @@ public:
             Columns.insert({column.TableName, column.ColumnName}, &column);
         for (const TCatalogueGenerator &generator : catalogue.Generators)
             Generators.insert(generator.Name, &generator);
-        for (const TCatalogueTrigger &trigger : catalogue.Triggers)
+        // Each source is read once, whichever step asks what it shows.
+        for (const TCatalogueTrigger &trigger : catalogue.Triggers) {
             Triggers.insert(trigger.Name, &trigger);
+            Readings.insert(trigger.Name, ReadTriggerSource(trigger.Source));
+        }
     }
 
     TDiscovery Discover()
@@ -101,6 +104,12 @@ private:
         QString Trigger;
         TGeneratorStep Step;
     };
+
+    // Every trigger of the catalogue has one, read in the constructor.
+    const TTriggerReading &ReadingOf(const TCatalogueTrigger &trigger) const
+    {
+        return *Readings.constFind(trigger.Name);
+    }
 
     static bool FeedsNewRows(const TCatalogueTrigger &trigger)
     {
@@ -146,7 +155,7 @@ private:
                 Undetermined(generator, trigger.TableName, trigger.Name, NoTriggerSource);
             return;
         }
-        const TTriggerReading reading = ReadTriggerSource(trigger.Source);
+        const TTriggerReading &reading = ReadingOf(trigger);
         if (reading.ExecutesStatement)
             Undetermined({}, trigger.TableName, trigger.Name, ExecuteStatement);
         QSet<QString> seen;
@@ -269,28 +278,25 @@ private:
     }
 
     // A trigger whose source shows that it only reads the generator.
-    static bool ReadsOnly(const TCatalogueTrigger &trigger, const QString &generator)
+    bool ReadsOnly(const TCatalogueTrigger &trigger, const QString &generator) const
     {
-        return trigger.EngineName.isEmpty() &&
-               ReadTriggerSource(trigger.Source).OnlyRead.contains(generator);
+        return trigger.EngineName.isEmpty() && ReadingOf(trigger).OnlyRead.contains(generator);
     }
 
     // Why a global temporary table's trigger's use of the generator is not
     // known.
-    static QString TemporaryTableUse(const TCatalogueTrigger &trigger, const QString &generator)
+    QString TemporaryTableUse(const TCatalogueTrigger &trigger, const QString &generator) const
     {
-        return ReadTriggerSource(trigger.Source).OtherUses.contains(generator) ? ThroughValue
-                                                                               : UnreadSource;
+        return ReadingOf(trigger).OtherUses.contains(generator) ? ThroughValue : UnreadSource;
     }
 
     // A global temporary table's trigger that uses the generator only for
     // the new row of its own table, or only reads it.
-    static bool FeedsOnlyItsTemporaryRows(const TCatalogueTrigger &trigger,
-                                          const QString &generator)
+    bool FeedsOnlyItsTemporaryRows(const TCatalogueTrigger &trigger, const QString &generator) const
     {
         if (!trigger.OnTemporaryTable || !trigger.EngineName.isEmpty())
             return false;
-        const TTriggerReading reading = ReadTriggerSource(trigger.Source);
+        const TTriggerReading &reading = ReadingOf(trigger);
         const bool assigns = std::any_of(reading.Assignments.cbegin(), reading.Assignments.cend(),
                                          [&](const TGeneratorAssignment &assignment) {
                                              return assignment.Generator == generator;
@@ -351,6 +357,7 @@ private:
     QMap<TColumnKey, const TCatalogueColumn *> Columns;
     QHash<QString, const TCatalogueGenerator *> Generators;
     QHash<QString, const TCatalogueTrigger *> Triggers;
+    QHash<QString, TTriggerReading> Readings; // by trigger
     // Generators that a global temporary table's triggers use.
     QSet<QString> TemporaryTableGenerators;
     QSet<QString> ListedUses; // linked generators whose other uses are listed
