@@ -1,5 +1,6 @@
 #include "Output.h"
 
+#include "ConsoleWrite.h"
 #include "ExitStatus.h"
 #include "StandardDescriptors.h"
 #include "SystemBytes.h"
@@ -19,7 +20,10 @@ int OutputFailure = 0; // the errno of standard output's first failure
 
 bool Write(std::FILE *stream, const QString &text)
 {
-    const QByteArray bytes = ForDisplay(text).toUtf8();
+    const QString shown = ForDisplay(text);
+    if (const std::optional<bool> written = WriteToConsole(stream, shown))
+        return *written;
+    const QByteArray bytes = shown.toUtf8();
     return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
                static_cast<size_t>(bytes.size()) &&
            std::fflush(stream) == 0;

@@ -1,16 +1,16 @@
 #include "TerminationSignals.h"
 
-#include <atomic>
+#include "TerminationState.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
 #include <mutex>
-#include <string_view>
 #include <system_error>
 #include <thread>
 
-#include <unistd.h>
+#include <pthread.h>
 
 namespace
 {
@@ -19,20 +19,6 @@ namespace
 // first answer ends only at the connect timeout, which is not worth waiting
 // for once the user has asked the program to stop.
 constexpr int GracePeriodSeconds = 3;
-
-struct TWatchState {
-    std::mutex HandlerLock; // held while the handler runs, so that it is never cleared mid-call
-    std::function<void()> Handler;
-    std::atomic<int> Received = 0;
-};
-
-// Never destroyed: the watching thread may still reach it while the program
-// ends.
-TWatchState &State()
-{
-    static auto *state = new TWatchState;
-    return *state;
-}
 
 sigset_t TerminationSet()
 {
@@ -44,26 +30,18 @@ sigset_t TerminationSet()
     return set;
 }
 
-[[noreturn]] void EndNow(int signalNumber)
-{
-    constexpr std::string_view message = "setgenerator-cli: interrotto\n";
-    // Nothing more can be done if standard error is gone.
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
-    _exit(128 + signalNumber);
-}
-
 void Watch()
 {
     const sigset_t set = TerminationSet();
     int signalNumber = 0;
     if (sigwait(&set, &signalNumber) != 0)
         return;
-    State().Received = signalNumber;
+    TerminationState().Received = signalNumber;
     {
-        const std::lock_guard lock(State().HandlerLock);
-        if (!State().Handler)
-            EndNow(signalNumber);
-        State().Handler();
+        const std::lock_guard lock(TerminationState().HandlerLock);
+        if (!TerminationState().Handler)
+            EndAfterSignal(signalNumber);
+        TerminationState().Handler();
     }
     // Only a second signal or the end of the grace period may cut the run
     // short: a wait that something else interrupts (LeakSanitizer stops every
@@ -80,7 +58,7 @@ void Watch()
         if (sigtimedwait(&set, nullptr, &wait) >= 0 || errno != EINTR)
             break;
     }
-    EndNow(signalNumber);
+    EndAfterSignal(signalNumber);
 }
 
 } // namespace
@@ -93,7 +71,7 @@ void BlockTerminationSignals()
 
 void WatchTerminationSignals()
 {
-    State();
+    TerminationState();
     try {
         // Left to run until the process ends: it waits in sigwait, which
         // nothing else can end.
@@ -104,15 +82,4 @@ void WatchTerminationSignals()
         const sigset_t set = TerminationSet();
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
-}
-
-void SetTerminationHandler(std::function<void()> onSignal)
-{
-    const std::lock_guard lock(State().HandlerLock);
-    State().Handler = std::move(onSignal);
-}
-
-int TerminationSignal()
-{
-    return State().Received;
 }

@@ -1,14 +1,12 @@
 #include "TerminationSignals.h"
 
-#include <atomic>
+#include "TerminationState.h"
+
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <mutex>
-#include <string_view>
 #include <thread>
 
-#include <io.h>
 #include <windows.h>
 
 // Windows has no signals to block. Ctrl-C, Ctrl-Break and the closing of
@@ -24,43 +22,20 @@ namespace
 // As on Linux; the system waits 5 s for the handler of a closing console.
 constexpr auto GracePeriod = std::chrono::seconds(3);
 
-struct TWatchState {
-    std::mutex HandlerLock; // held while the handler runs, so that it is never cleared mid-call
-    std::function<void()> Handler;
-    std::atomic<int> Received = 0;
-};
-
-// Never destroyed: a handler thread may still reach it while the program
-// ends.
-TWatchState &State()
-{
-    static auto *state = new TWatchState;
-    return *state;
-}
-
-[[noreturn]] void EndNow(int signalNumber)
-{
-    constexpr std::string_view message = "setgenerator-cli: interrotto\n";
-    // Nothing more can be done if standard error is gone.
-    [[maybe_unused]] const int written =
-        _write(2, message.data(), static_cast<unsigned>(message.size()));
-    std::_Exit(128 + signalNumber);
-}
-
 BOOL WINAPI OnConsoleEvent(DWORD event)
 {
     const int signalNumber = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? SIGINT : SIGTERM;
     int first = 0;
-    if (!State().Received.compare_exchange_strong(first, signalNumber))
-        EndNow(first);
+    if (!TerminationState().Received.compare_exchange_strong(first, signalNumber))
+        EndAfterSignal(first);
     {
-        const std::lock_guard lock(State().HandlerLock);
-        if (!State().Handler)
-            EndNow(signalNumber);
-        State().Handler();
+        const std::lock_guard lock(TerminationState().HandlerLock);
+        if (!TerminationState().Handler)
+            EndAfterSignal(signalNumber);
+        TerminationState().Handler();
     }
     std::this_thread::sleep_for(GracePeriod);
-    EndNow(signalNumber);
+    EndAfterSignal(signalNumber);
 }
 
 } // namespace
@@ -69,17 +44,6 @@ void BlockTerminationSignals() {}
 
 void WatchTerminationSignals()
 {
-    State();
+    TerminationState();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
-
-void SetTerminationHandler(std::function<void()> onSignal)
-{
-    const std::lock_guard lock(State().HandlerLock);
-    State().Handler = std::move(onSignal);
-}
-
-int TerminationSignal()
-{
-    return State().Received;
 }

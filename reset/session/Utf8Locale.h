@@ -16,5 +16,5 @@
 // itself with a warning on standard error. The environment names the UTF-8
 // locale chosen here, so Qt finds it in place.
 //
-// On Windows the same call makes the console show the programs' UTF-8.
+// Windows needs none of it (Utf8LocaleWindows.cpp).
 void UseUtf8Locale();
