@@ -1,16 +1,12 @@
 #pragma once
 
+#include "TerminationSignalBlock.h"
+
 #include <functional>
 
-// Once loaded, the embedded Firebird engine installs handlers of its own for
-// SIGINT and SIGTERM that shut the engine down under a running reset. So the
-// program blocks those signals, and SIGHUP, in every thread, and takes them
-// on a thread of its own instead.
-
-// Must come first in main(), before any thread starts: threads inherit it.
-// Windows has nothing to block: Ctrl-C and the closing of the console reach
+// The signals that BlockTerminationSignals() held back, taken on a thread of
+// the program's own. On Windows, Ctrl-C and the closing of the console reach
 // the program as SIGINT and SIGTERM would (TerminationSignalsWindows.cpp).
-void BlockTerminationSignals();
 
 // Starts taking the signals. Until onSignal is set, a signal ends the program
 // at once with 128 + its number, the status a shell gives a program that a

@@ -1,5 +1,6 @@
 #include "TerminationSignals.h"
 
+#include "TerminationSignalBlock.h"
 #include "TerminationState.h"
 
 #include <cerrno>
@@ -20,19 +21,9 @@ namespace
 // for once the user has asked the program to stop.
 constexpr int GracePeriodSeconds = 3;
 
-sigset_t TerminationSet()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
-
 void Watch()
 {
-    const sigset_t set = TerminationSet();
+    const sigset_t set = TerminationSignalSet();
     int signalNumber = 0;
     if (sigwait(&set, &signalNumber) != 0)
         return;
@@ -63,12 +54,6 @@ void Watch()
 
 } // namespace
 
-void BlockTerminationSignals()
-{
-    const sigset_t set = TerminationSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 void WatchTerminationSignals()
 {
     TerminationState();
@@ -79,7 +64,7 @@ void WatchTerminationSignals()
     } catch (const std::system_error &) {
         // Better the signals' default action, which ends the program at
         // once, than signals that nothing takes.
-        const sigset_t set = TerminationSet();
+        const sigset_t set = TerminationSignalSet();
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
 }

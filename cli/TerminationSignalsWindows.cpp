@@ -40,8 +40,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
 
 } // namespace
 
-void BlockTerminationSignals() {}
-
 void WatchTerminationSignals()
 {
     TerminationState();

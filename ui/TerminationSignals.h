@@ -1,20 +1,13 @@
 #pragma once
 
+#include "TerminationSignalBlock.h"
+
 #include <QObject>
 
 class QSocketNotifier;
 
-// SIGTERM, SIGINT and SIGHUP, taken on the window's thread as an ordinary
-// event. Once the embedded Firebird engine is loaded, its client installs
-// handlers of its own for SIGINT and SIGTERM that shut the engine down and
-// leave the program running, with every later attach failing with
-// "connection shutdown". Blocked in every thread, the signals never reach
-// those handlers: they wait for this object to read them.
-
-// Blocks the three signals in the calling thread. Call it first in main(),
-// before any other thread exists, so that every thread of the program, of
-// Qt and of Firebird inherits the block.
-void BlockTerminationSignals();
+// The signals that BlockTerminationSignals() held back, taken on the
+// window's thread as an ordinary event.
 
 class TTerminationSignals : public QObject
 {

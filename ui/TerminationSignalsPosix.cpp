@@ -1,32 +1,13 @@
 #include "TerminationSignals.h"
 
+#include "TerminationSignalBlock.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
 
 #include <sys/signalfd.h>
 #include <unistd.h>
-
-namespace
-{
-
-sigset_t TerminationSignalSet()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
-
-} // namespace
-
-void BlockTerminationSignals()
-{
-    const sigset_t set = TerminationSignalSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
 
 TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
 {

@@ -5,8 +5,6 @@
 // when the session ends), which Qt turns into the closing of each window,
 // as the close box does. There is nothing to block and nothing to read.
 
-void BlockTerminationSignals() {}
-
 TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent) {}
 
 TTerminationSignals::~TTerminationSignals() = default;

@@ -1,0 +1,3 @@
+#include "TerminationSignalBlock.h"
+
+void BlockTerminationSignals() {}
