@@ -1,6 +1,7 @@
 #include "DatabaseFacts.h"
 
 #include "Attachment.h"
+#include "FieldTypeCodes.h"
 #include "SqlText.h"
 
 #include <QStringList>
@@ -8,28 +9,7 @@
 namespace
 {
 
-// RDB$FIELD_TYPE codes.
-enum : int {
-    SmallInt = 7,
-    Integer = 8,
-    Float = 10,
-    DFloat = 11,
-    Date = 12,
-    Time = 13,
-    Char = 14,
-    BigInt = 16,
-    Boolean = 23,
-    DecFloat16 = 24,
-    DecFloat34 = 25,
-    Int128 = 26,
-    Double = 27,
-    TimeWithZone = 28,
-    TimestampWithZone = 29,
-    Timestamp = 35,
-    VarChar = 37,
-    CString = 40,
-    Blob = 261,
-};
+using namespace FieldTypeCode;
 
 // MON$ISOLATION_MODE of a read committed transaction run in read consistency.
 constexpr qint64 ReadConsistencyMode = 4;

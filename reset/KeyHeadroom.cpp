@@ -1,18 +1,15 @@
 #include "KeyHeadroom.h"
 
+#include "FieldTypeCodes.h"
+#include "KeyValue.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace
 {
 
-// RDB$FIELD_TYPE codes of the integer types.
-enum : int {
-    SmallInt = 7,
-    Integer = 8,
-    BigInt = 16,
-    Int128 = 26,
-};
+using namespace FieldTypeCode;
 
 // RDB$FIELD_SUB_TYPE of a NUMERIC or DECIMAL stored in an integer type.
 constexpr int PlainInteger = 0;
@@ -46,11 +43,6 @@ qint64 AllNines(int digits)
     return nines;
 }
 
-qint64 PowerOfTen(int exponent)
-{
-    return AllNines(exponent) + 1;
-}
-
 } // namespace
 
 std::optional<TKeyHeadroom> KeyHeadroom(const TLinkFacts &facts, qint64 current)
@@ -62,7 +54,9 @@ std::optional<TKeyHeadroom> KeyHeadroom(const TLinkFacts &facts, qint64 current)
     // and divide its storage's range; a generator hands out whole numbers.
     const int fractionDigits = -std::min(facts.Scale, 0);
     qint64 largest = *storage;
-    if (fractionDigits > 0)
+    // An INT128 holds more whole numbers than a generator at any scale; a
+    // NUMERIC or DECIMAL stored in one is bounded by its declared digits.
+    if (fractionDigits > 0 && facts.FieldType != Int128)
         largest /= PowerOfTen(fractionDigits);
     // A NUMERIC or DECIMAL promises its declared digits: Firebird stores
     // more, up to its storage's limit, but what reads or copies the column

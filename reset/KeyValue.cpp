@@ -8,9 +8,6 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
-
 qint64 PowerOfTen(int exponent)
 {
     qint64 power = 1;
@@ -18,6 +15,9 @@ qint64 PowerOfTen(int exponent)
         power *= 10;
     return power;
 }
+
+namespace
+{
 
 // The decimal as the database holds it, without the zeros that end its
 // fraction: 3.50 reads 3.5.

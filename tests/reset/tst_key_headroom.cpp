@@ -68,6 +68,12 @@ void TestKeyHeadroom::headroomOfKeyType_data()
         << false;
     QTest::newRow("int128 capped at the generator's range")
         << Column(26) << qint64{10} << true << Int64Max << Int64Max - 10 << false;
+    QTest::newRow("numeric(38,10): whole numbers beyond the generator's range")
+        << Column(26, 1, 38, -10) << qint64{1000000000} << true << Int64Max << Int64Max - 1000000000
+        << false;
+    QTest::newRow("numeric(38,20): whole numbers below 10^18")
+        << Column(26, 1, 38, -20) << qint64{10} << true << qint64{999999999999999999}
+        << qint64{999999999999999989} << false;
     QTest::newRow("numeric(38,0) capped at the generator's range")
         << Column(26, 1, 38) << Int64Max << true << Int64Max << qint64{0} << true;
     QTest::newRow("double precision")
