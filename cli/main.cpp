@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 #include "CommandRun.h"
 #include "Output.h"
-#include "QtItalianTexts.h"
+#include "QtItalianTranslation.h"
 #include "StandardDescriptors.h"
 #include "TerminationSignals.h"
 #include "Utf8Locale.h"
@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("setgenerator-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SETGEN_VERSION));
-    InstallQtItalianTexts(application);
+    InstallQtItalianTranslation(application);
 
     const TParsedCommandLine parsed = ParseCommandLine(ArgumentsAsGiven(argc, argv));
     if (!parsed.Run) {

@@ -1,6 +1,6 @@
 #include "DialogRunner.h"
 #include "ErrorDisplay.h"
-#include "ItalianTranslation.h"
+#include "QtItalianTranslation.h"
 #include "SetGenerator.h"
 #include "StandardDescriptors.h"
 #include "TerminationSignals.h"
@@ -8,6 +8,7 @@
 #include "Utf8Locale.h"
 
 #include <QApplication>
+#include <QLocale>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,7 +30,9 @@ int main(int argc, char *argv[])
     UseUtf8Locale();
     BlockTerminationSignals();
     const std::unique_ptr<QApplication> application = StartToolkit(argc, argv);
-    InstallItalianTranslation(*application);
+    // What Qt formats for the window, numbers among it, reads as its texts do.
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    InstallQtItalianTranslation(*application);
     TModalDialogRunner dialogs;
     // A signal closes every window, boxes included, as the close box would.
     TTerminationSignals terminationSignals;

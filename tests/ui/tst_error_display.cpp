@@ -3,7 +3,7 @@
 #include "ErrorDisplay.h"
 #include "FakeDialogRunner.h"
 #include "GeneratorTargets.h"
-#include "ItalianTranslation.h"
+#include "QtItalianTranslation.h"
 #include "UnknownOutcome.h"
 
 #include <QClipboard>
@@ -229,7 +229,7 @@ void TestErrorDisplay::longMessageStaysOnScreen()
 // Qt's file dialog and the buttons of its boxes take their texts from here.
 void TestErrorDisplay::toolkitSpeaksItalian()
 {
-    QVERIFY(InstallItalianTranslation(*QCoreApplication::instance()));
+    QVERIFY(InstallQtItalianTranslation(*QCoreApplication::instance()));
     QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Cerca in:"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
 }

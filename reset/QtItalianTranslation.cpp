@@ -1,13 +1,11 @@
-#include "ItalianTranslation.h"
+#include "QtItalianTranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
-bool InstallItalianTranslation(QCoreApplication &application)
+bool InstallQtItalianTranslation(QCoreApplication &application)
 {
-    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     auto *translator = new QTranslator(&application);
     if (!translator->load(QStringLiteral("qtbase_it"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
