@@ -6,21 +6,14 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <memory>
-
 namespace
 {
-
-struct TDisposer {
-    void operator()(Firebird::IXpbBuilder *builder) const { builder->dispose(); }
-};
 
 void CreateAndDropScratchDatabase(const QString &path)
 {
     Firebird::IMaster *master = FirebirdClient::Master();
     TClientStatus status;
-    const std::unique_ptr<Firebird::IXpbBuilder, TDisposer> dpb(
-        master->getUtilInterface()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    const FirebirdClient::TParameterBlock dpb = FirebirdClient::NewDatabaseParameterBlock();
     // The character set and the name's coding that the resets attach with,
     // so that the engine starts the conversions they will use.
     dpb->insertString(&status, isc_dpb_user_name, "sysdba");

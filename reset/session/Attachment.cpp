@@ -15,17 +15,10 @@
 namespace
 {
 
-struct TDisposer {
-    void operator()(Firebird::IXpbBuilder *builder) const { builder->dispose(); }
-};
-
-std::unique_ptr<Firebird::IXpbBuilder, TDisposer> ParameterBlock(const TLogin &login,
-                                                                 const QString &authPlugin)
+FirebirdClient::TParameterBlock ParameterBlock(const TLogin &login, const QString &authPlugin)
 {
     TClientStatus status;
-    std::unique_ptr<Firebird::IXpbBuilder, TDisposer> dpb(
-        FirebirdClient::Master()->getUtilInterface()->getXpbBuilder(
-            &status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    FirebirdClient::TParameterBlock dpb = FirebirdClient::NewDatabaseParameterBlock();
     dpb->insertString(&status, isc_dpb_user_name, login.UserName.toUtf8().constData());
     dpb->insertString(&status, isc_dpb_password, login.Password.toUtf8().constData());
     dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");

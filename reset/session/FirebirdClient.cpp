@@ -1,6 +1,7 @@
 #include "FirebirdClient.h"
 
 #include "ClientLibrary.h"
+#include "ClientStatus.h"
 #include "Error.h"
 
 #include <QLibrary>
@@ -40,4 +41,11 @@ Firebird::IMaster *FirebirdClient::Master()
     if (!master)
         master = LoadMaster();
     return master;
+}
+
+FirebirdClient::TParameterBlock FirebirdClient::NewDatabaseParameterBlock()
+{
+    TClientStatus status;
+    return TParameterBlock(Master()->getUtilInterface()->getXpbBuilder(
+        &status, Firebird::IXpbBuilder::DPB, nullptr, 0));
 }
