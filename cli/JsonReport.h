@@ -5,8 +5,10 @@
 // The report for a program: one JSON document on standard output, each
 // database's part written as soon as it comes, so that what a run did is
 // out before a signal can end it, and the end of the document last.
-// Numbers are written as exact integers of up to 64 bits: no double
-// precision number comes in between, as it would with QJsonDocument.
+// Written by hand rather than with QJsonObject, which orders every object's
+// keys alphabetically: here each link reads in the order a person follows it,
+// table and generator first, its outcome and error last. Numbers are exact
+// integers of up to 64 bits, as QJsonDocument would write them too.
 class TJsonReport : public TReportWriter
 {
 public:
