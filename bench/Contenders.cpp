@@ -3,6 +3,7 @@
 #include "Attachment.h"
 #include "DatabaseFacts.h"
 #include "GeneratorCheck.h"
+#include "GeneratorRead.h"
 #include "GeneratorMove.h"
 #include "KeyValue.h"
 #include "Statement.h"

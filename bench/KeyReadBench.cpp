@@ -5,6 +5,7 @@
 #include "DatabaseFacts.h"
 #include "DiscoveredLinkReset.h"
 #include "GeneratorCheck.h"
+#include "GeneratorRead.h"
 #include "Measure.h"
 #include "Statement.h"
 #include "Transaction.h"

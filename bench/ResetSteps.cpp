@@ -5,6 +5,7 @@
 #include "DatabaseFacts.h"
 #include "GeneratorCheck.h"
 #include "GeneratorMove.h"
+#include "GeneratorRead.h"
 #include "GeneratorTargets.h"
 #include "Transaction.h"
 

@@ -2,6 +2,7 @@
 
 #include "DiscoveredLinkReset.h"
 #include "Error.h"
+#include "GeneratorRead.h"
 #include "FirebirdClient.h"
 #include "LinkErrorText.h"
 #include "LinkStatus.h"

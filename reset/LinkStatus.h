@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GeneratorCheck.h"
 #include "KeyHeadroom.h"
 #include "LinkPlan.h"
+#include "LinkState.h"
 
 #include <QString>
 

@@ -52,3 +52,9 @@ void TClientStatus::checkException(TClientStatus *status)
     if (status->dirty && (status->status->getState() & Firebird::IStatus::STATE_ERRORS))
         throw TClientError(*status->status);
 }
+
+bool TClientError::IsLockConflict() const
+{
+    return Has(isc_lock_conflict) || Has(isc_deadlock) || Has(isc_read_conflict) ||
+           Has(isc_update_conflict) || Has(isc_lock_timeout);
+}

@@ -15,6 +15,9 @@ public:
 
     // Whether the client reported this error code anywhere in its status.
     bool Has(ISC_STATUS code) const { return Codes.contains(code); }
+    // The client's words for a lock that another connection's transaction
+    // holds.
+    bool IsLockConflict() const;
 
 private:
     QList<ISC_STATUS> Codes;

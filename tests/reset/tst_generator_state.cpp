@@ -1,4 +1,5 @@
-#include "GeneratorCheck.h"
+#include "Attachment.h"
+#include "GeneratorRead.h"
 
 #include <QTest>
 

@@ -3,33 +3,14 @@
 #include "Attachment.h"
 #include "ClientStatus.h"
 #include "DatabaseFacts.h"
-#include "GeneratorCheck.h"
 #include "GeneratorMove.h"
+#include "GeneratorRead.h"
+#include "KeyRead.h"
 #include "KeyValue.h"
 #include "TableHolders.h"
 #include "Transaction.h"
 
 #include <memory>
-
-bool IsLockConflict(const TClientError &error)
-{
-    return error.Has(isc_lock_conflict) || error.Has(isc_deadlock) ||
-           error.Has(isc_read_conflict) || error.Has(isc_update_conflict) ||
-           error.Has(isc_lock_timeout);
-}
-
-namespace
-{
-
-TError PendingChanges(const TGeneratorLink &link)
-{
-    return TError(QStringLiteral("La tabella %1 ha modifiche non ancora confermate da un'altra "
-                                 "connessione: il generatore %2 non è stato modificato. "
-                                 "Riprovare quando saranno confermate o annullate.")
-                      .arg(link.TableName, link.GeneratorName));
-}
-
-} // namespace
 
 // On a server that runs read consistency the read cannot wait for pending
 // changes, so the transaction takes the table from every writer before it
@@ -41,7 +22,7 @@ std::unique_ptr<TTransaction> ReservingTransaction(const TAttachment &attachment
         return std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded,
                                               TReservedTable{CatalogueName(link, link.TableName)});
     } catch (const TClientError &error) {
-        if (IsLockConflict(error))
+        if (error.IsLockConflict())
             throw TableHeldByOthers(attachment, link);
         throw;
     }
@@ -90,23 +71,6 @@ void RequireRisingIncrement(const TGeneratorLink &link, std::optional<qint64> in
                          .arg(link.TableName));
 }
 
-TColumnValue GuardedMaximum(const TAttachment &attachment, const TTransaction &transaction,
-                            const TDatabaseFacts &facts, const TGeneratorLink &link,
-                            std::optional<qint64> above)
-{
-    try {
-        return ReadKeyMaximum(attachment, transaction, facts, link, above);
-    } catch (const TClientError &error) {
-        // The read met a row that another connection has changed and not yet
-        // committed, and that connection did not end its transaction within
-        // the lock timeout. Its key may lie above the maximum: once committed
-        // it would collide with the generator's next values.
-        if (IsLockConflict(error))
-            throw PendingChanges(link);
-        throw;
-    }
-}
-
 namespace
 {
 
@@ -126,7 +90,7 @@ void LowerToMaximum(const TAttachment &attachment, const TDatabaseFacts &facts,
             std::make_unique<TTransaction>(attachment, TTransactionKind::NoWait,
                                            TReservedTable{CatalogueName(link, link.TableName)});
     } catch (const TClientError &error) {
-        if (!IsLockConflict(error))
+        if (!error.IsLockConflict())
             throw;
         const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
         outcome.After = ReadGenerator(attachment, transaction, link).Value;

@@ -2,10 +2,13 @@
 
 #include "ClientStatus.h"
 #include "DatabaseFacts.h"
+#include "GeneratorRead.h"
 #include "GeneratorMove.h"
 #include "IdentityRestart.h"
+#include "KeyRead.h"
 #include "KeyValue.h"
 #include "TableHolders.h"
+#include "TargetReset.h"
 #include "Transaction.h"
 
 #include <QScopeGuard>
@@ -17,15 +20,6 @@
 
 namespace
 {
-
-// Reads the keys of link into reading, whose generator is already read.
-void ReadKeys(const TAttachment &attachment, const TTransaction &transaction,
-              const TDatabaseFacts &facts, const TDiscoveredLink &link, TLinkReading &reading)
-{
-    const std::optional<qint64> above = KeysReadAbove(link, reading.Generator.Value);
-    TakeKeyMaximum(GuardedMaximum(attachment, transaction, facts, link.Link, above), link, above,
-                   reading);
-}
 
 // A table the catalogue does not know cannot be reserved; its read then fails
 // with the server's own words. An identity's table is always reserved: its
@@ -54,7 +48,7 @@ std::unique_ptr<TTransaction> ReservingAll(const TAttachment &attachment,
     try {
         return std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded, tables);
     } catch (const TClientError &error) {
-        if (!IsLockConflict(error))
+        if (!error.IsLockConflict())
             throw;
     }
     // The server does not say which table it could not take: each one on its
@@ -64,7 +58,7 @@ std::unique_ptr<TTransaction> ReservingAll(const TAttachment &attachment,
             const TTransaction alone(attachment, TTransactionKind::NoWait,
                                      TReservedTable{CatalogueName(link.Link, link.Link.TableName)});
         } catch (const TClientError &error) {
-            if (IsLockConflict(error))
+            if (error.IsLockConflict())
                 throw TableHeldByOthers(attachment, link.Link);
             throw;
         }
@@ -108,61 +102,6 @@ const TDiscoveredLink *IdentityAmong(const QList<TDiscoveredLink> &links)
 
 } // namespace
 
-TGeneratorStatus StatusOf(qint64 value, const std::optional<qint64> &maximum)
-{
-    if (!maximum || value > *maximum)
-        return TGeneratorStatus::Ahead;
-    return value == *maximum ? TGeneratorStatus::Aligned : TGeneratorStatus::Behind;
-}
-
-std::optional<qint64> KeysReadAbove(const TDiscoveredLink &link, qint64 generatorValue)
-{
-    // Keys greater than value - 1 are the keys from value up, whole or not:
-    // a fraction among them is the table's largest key as well.
-    if (link.Facts.AscendingIndex && generatorValue > 0)
-        return generatorValue - 1;
-    return std::nullopt;
-}
-
-void TakeKeyMaximum(const TColumnValue &maximum, const TDiscoveredLink &link,
-                    std::optional<qint64> above, TLinkReading &reading)
-{
-    if (above) {
-        reading.Read = TKeyRead::FromGenerator;
-        if (maximum.Kind != TColumnValue::TKind::Null)
-            reading.Maximum = GeneratorValueOf(maximum, link.Link);
-    } else {
-        reading.Read = TKeyRead::WholeTable;
-        reading.EmptyTable = maximum.Kind == TColumnValue::TKind::Null;
-        reading.Maximum = GeneratorValueOf(maximum, link.Link);
-    }
-    reading.Status = StatusOf(reading.Generator.Value, reading.Maximum);
-}
-
-TLinkReading ReadDiscoveredLink(const TAttachment &attachment, const TTransaction &transaction,
-                                const TDatabaseFacts &facts, const TDiscoveredLink &link,
-                                const TGeneratorReading &generator)
-{
-    TLinkReading reading;
-    reading.Generator = generator;
-    ReadKeys(attachment, transaction, facts, link, reading);
-    return reading;
-}
-
-QList<TTargetOutcome> LinkOutcomes(const TGeneratorOutcome &outcome)
-{
-    QList<TTargetOutcome> outcomes;
-    for (const TTargetOutcome &read : outcome.Links) {
-        TTargetOutcome linkOutcome = outcome.Generator;
-        linkOutcome.Link = read.Link;
-        linkOutcome.Maximum = read.Maximum;
-        linkOutcome.EmptyTable = read.EmptyTable;
-        linkOutcome.Read = read.Read;
-        outcomes << linkOutcome;
-    }
-    return outcomes;
-}
-
 void ResetDiscoveredGenerator(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
                               std::optional<TDatabaseFacts> &facts,
                               const QList<TDiscoveredLink> &links, TAheadGenerator ahead,
@@ -183,9 +122,8 @@ void ResetDiscoveredGenerator(const TAttachment &attachment, const QList<TGenera
     RequireRisingIncrement(first, generator.Increment);
     bool allEmpty = true;
     for (qsizetype position = 0; position < links.size(); ++position) {
-        TLinkReading reading;
-        reading.Generator = generator;
-        ReadKeys(attachment, *transaction, *facts, links[position], reading);
+        const TLinkReading reading =
+            ReadDiscoveredLink(attachment, *transaction, *facts, links[position], generator);
         TTargetOutcome &linkOutcome = outcome.Links[position];
         linkOutcome.Maximum = reading.Maximum;
         linkOutcome.EmptyTable = reading.EmptyTable;

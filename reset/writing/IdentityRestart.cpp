@@ -2,8 +2,8 @@
 
 #include "Attachment.h"
 #include "ClientStatus.h"
-#include "GeneratorCheck.h"
 #include "GeneratorLink.h"
+#include "GeneratorRead.h"
 #include "Statement.h"
 #include "TargetReset.h"
 #include "Transaction.h"
@@ -46,7 +46,7 @@ TError UnexpectedRestart(const TGeneratorLink &link, qint64 restartWith, qint64 
 
 bool IsTableInUse(const TClientError &error)
 {
-    return error.Has(isc_obj_in_use) || IsLockConflict(error);
+    return error.Has(isc_obj_in_use) || error.IsLockConflict();
 }
 
 } // namespace
