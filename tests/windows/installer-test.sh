@@ -101,7 +101,7 @@ check_database_kept() {
 # What an uninstall must leave: the database folder and what is in it.
 check_uninstalled() {
   local left
-  left=$(cd "$install_dir" && find . -mindepth 1 ! -path ./database ! -path './database/*')
+  left=$(cd "$install_dir" && find . -mindepth 1 ! -path ./database ! -path './database/*' -printf '%P ')
   [ -z "$left" ] || fail "the uninstaller left in $install_dir: $left"
   [ ! -e "$shortcut" ] || fail "the Start menu entry is still there after uninstalling"
   ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstall key is still there"
@@ -125,8 +125,8 @@ check_database_kept "upgrading"
 
 phase "silent uninstall through QuietUninstallString"
 uninstall_as_registered
-check_uninstalled
 check_database_kept "uninstalling"
+check_uninstalled
 
 phase "install and uninstall with the database folder empty"
 rm "$database"
