@@ -13,13 +13,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 build=$(realpath -m "${1:-$repo/build-windows}")
 
+# strip stamps each program and library with the time it ran, or this one.
+SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
 "$here/build.sh" "$build"
 
 payload=$build/SetGenerator
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "package.sh: no project version in $build/CMakeCache.txt" >&2; exit 1; }
-commit_time=$(git -C "$repo" log -1 --format=%ct)
-find "$payload" -exec touch -h -d "@$commit_time" {} +
+find "$payload" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 # The uninstaller removes exactly what was installed, and never the
 # databases, so its list comes from the folder itself.
