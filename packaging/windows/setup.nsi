@@ -67,9 +67,9 @@ Section "SetGenerator"
   File /r "${PAYLOAD}/*"
   ; The window's "Sfoglia" opens the folder "database" beside the program,
   ; and the technicians keep the clinic's databases there. Under Program
-  ; Files only administrators may write, so without this grant a user could
-  ; neither copy a database in nor let Firebird write to one there. S-1-5-32-545
-  ; is the Users group under any language of Windows.
+  ; Files only administrators may write, so without this grant a technician
+  ; could not copy a database in or put a restored one in its place.
+  ; S-1-5-32-545 is the Users group under any language of Windows.
   CreateDirectory "$INSTDIR\database"
   nsExec::ExecToLog '"$SYSDIR\icacls.exe" "$INSTDIR\database" /grant *S-1-5-32-545:(OI)(CI)M'
   Pop $0

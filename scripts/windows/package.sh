@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows programs (build.sh), then the installer and a portable
 # zip of the same runnable folder, and prints their paths and sizes.
-# Every file gets the time of the last commit, so that building the same
-# commit twice gives the same zip.
+# Every file gets the time of the last commit, so that packing the same
+# commit again, in any build folder, gives the same setup.exe and zip.
 #
 # Usage: package.sh [BUILD_DIR]   (default: build-windows)
 #   outputs: BUILD_DIR/SetGenerator-<version>-setup.exe

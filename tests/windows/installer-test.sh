@@ -4,7 +4,8 @@
 # uninstall through the command Windows registered, and a last install and
 # uninstall with no database left. Checks the installed files, the console
 # program, the Start menu entry, the uninstall key, and that the databases
-# outlive every step.
+# outlive every step. Not checked: the Users group's right to modify the
+# database folder, as Wine's icacls changes nothing (a stub that says so).
 #
 # Usage: WINEPREFIX=/private/prefix installer-test.sh SETUP_EXE
 #   The prefix must exist already (wine wineboot -i; wine winecfg -v win10)
@@ -28,6 +29,7 @@ export WINEPREFIX WINEDEBUG=-all
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 version=$(sed -n 's/^project(SetGenerator VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+[ -n "$version" ] || fail "no project version in $repo/CMakeLists.txt"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\SetGenerator'
 install_dir_windows='C:\Program Files\SetGenerator'
 install_dir=$WINEPREFIX/drive_c/Program\ Files/SetGenerator
