@@ -1,12 +1,17 @@
 #pragma once
 
-#include <firebird/Interface.h>
-
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <optional>
+
+// The client's own interfaces stay out of this header: those who call
+// Handle() include <firebird/Interface.h> themselves.
+namespace Firebird
+{
+class IAttachment;
+} // namespace Firebird
 
 // How long the client waits for a server to answer while attaching. A server
 // that accepts the connection and never answers would otherwise hold the

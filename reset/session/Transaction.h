@@ -1,11 +1,16 @@
 #pragma once
 
-#include <firebird/Interface.h>
-
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+// The client's own interfaces stay out of this header: those who call
+// Handle() include <firebird/Interface.h> themselves.
+namespace Firebird
+{
+class ITransaction;
+} // namespace Firebird
 
 class TAttachment;
 
