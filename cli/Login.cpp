@@ -1,6 +1,7 @@
 #include "Login.h"
 
 #include "Error.h"
+#include "GeneratorTargets.h"
 #include "OwnerOnlyFile.h"
 
 #include <QFile>
@@ -53,7 +54,7 @@ TLogin LoginFrom(const std::optional<QString> &userName, const std::optional<QSt
     const QString password =
         passwordFile ? PasswordIn(*passwordFile) : qEnvironmentVariable("ISC_PASSWORD");
     if (user.isEmpty() && password.isEmpty()) {
-        TLogin fixed;
+        TLogin fixed = ClinicLogin();
         fixed.Origin = QStringLiteral("accesso predefinito del programma");
         return fixed;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AbortableAttachment.h"
+#include "GeneratorTargets.h"
 #include "LinkPlan.h"
 #include "LinkState.h"
 
@@ -15,7 +16,7 @@ class TGeneratorCheck
 {
 public:
     // Loads the database client; raises a TError when it cannot.
-    explicit TGeneratorCheck(TLogin login = {});
+    explicit TGeneratorCheck(TLogin login = ClinicLogin());
     TGeneratorCheck(const TGeneratorCheck &) = delete;
     TGeneratorCheck &operator=(const TGeneratorCheck &) = delete;
 

@@ -4,6 +4,7 @@
 #include "DatabaseFacts.h"
 #include "GeneratorCheck.h"
 #include "GeneratorMove.h"
+#include "GeneratorTargets.h"
 #include "LinkPlan.h"
 #include "TargetReset.h"
 
@@ -26,7 +27,7 @@ class TGeneratorReset
 {
 public:
     // Loads the database client; raises a TError when it cannot.
-    explicit TGeneratorReset(TLogin login = {});
+    explicit TGeneratorReset(TLogin login = ClinicLogin());
     TGeneratorReset(const TGeneratorReset &) = delete;
     TGeneratorReset &operator=(const TGeneratorReset &) = delete;
 

@@ -48,3 +48,8 @@ QList<TGeneratorLink> ClinicLinks()
         links << target.Link;
     return links;
 }
+
+TLogin ClinicLogin()
+{
+    return {QStringLiteral("sysdba"), QStringLiteral("vobrexilt"), {}};
+}

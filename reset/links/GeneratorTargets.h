@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Attachment.h"
 #include "GeneratorLink.h"
 
 #include <QList>
@@ -28,3 +29,6 @@ QStringList GeneratorTargetCaptions();
 
 // The clinic's seven links, in the selector's order.
 QList<TGeneratorLink> ClinicLinks();
+
+// The login of the clinic's own programs, the window's among them.
+TLogin ClinicLogin();

@@ -22,8 +22,8 @@ constexpr int ConnectTimeoutSeconds = 15;
 // caller names another. Embedded Firebird ignores the password; a server
 // checks it.
 struct TLogin {
-    QString UserName = QStringLiteral("sysdba");
-    QString Password = QStringLiteral("vobrexilt");
+    QString UserName;
+    QString Password;
     // Where the login came from, in words for the user; when set, a refused
     // login's message names the user and this, so that the user knows which
     // setting to mend. Never the password.
