@@ -46,13 +46,13 @@ void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath,
 {
     RequireDatabaseName(DatabasePath);
 
-    IBDatabase1.Release();
+    Attachment.Release();
     Attach(DatabasePath);
-    const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
+    const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     TTargetOutcome outcome;
     outcome.Link = Link;
     try {
-        ResetTarget(*IBDatabase1, RunLinks, RunFacts, outcome);
+        ResetTarget(*Attachment, RunLinks, RunFacts, outcome);
     } catch (const TMoveInDoubt &doubt) {
         SettleMoveInDoubt(DatabasePath, doubt, outcome);
         if (!outcome.Error.isEmpty())
@@ -68,21 +68,21 @@ std::pair<TResetReport, TDatabaseFacts>
 TGeneratorReset::ReadBeforeReset(const QString &databaseName, const TBefore &before)
 {
     RequireDatabaseName(databaseName);
-    IBDatabase1.Release();
-    IBDatabase1.Attach(databaseName, Login);
+    Attachment.Release();
+    Attachment.Attach(databaseName, Login);
     try {
-        TTransaction transaction(*IBDatabase1, TTransactionKind::ReadOnly);
+        TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
         const QList<TGeneratorLink> links = before(transaction);
         TDatabaseFacts facts =
-            ReadDatabaseFacts(*IBDatabase1, transaction, links,
-                              HasFirebird3Catalogue((*IBDatabase1).DatabaseVersion()));
+            ReadDatabaseFacts(*Attachment, transaction, links,
+                              HasFirebird3Catalogue((*Attachment).DatabaseVersion()));
         TResetReport report;
         report.Found =
-            ReadGeneratorStates(*IBDatabase1, transaction, facts, links, TCheckDepth::Generators);
+            ReadGeneratorStates(*Attachment, transaction, facts, links, TCheckDepth::Generators);
         transaction.Commit();
         return {report, facts};
     } catch (const TError &) {
-        IBDatabase1.Release();
+        Attachment.Release();
         AbortSwitch.ThrowIfAborted();
         throw;
     }
@@ -113,13 +113,13 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
 {
     auto [report, read] =
         ReadBeforeReset(databaseName, [&](const TTransaction &) { return links; });
-    const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
+    const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     std::optional<TDatabaseFacts> facts = std::move(read);
     for (const TGeneratorLink &link : links) {
         TTargetOutcome outcome;
         outcome.Link = link;
         const bool goOn = RunStep(databaseName, outcome, [&] {
-            ResetTarget(*IBDatabase1, links, facts, outcome, TAheadGenerator::Lower);
+            ResetTarget(*Attachment, links, facts, outcome, TAheadGenerator::Lower);
         });
         report.Outcomes << outcome;
         if (!goOn)
@@ -182,11 +182,11 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
     TFoundLinks found;
     QList<TGeneratorState> heldStates;
     auto [report, read] = ReadBeforeReset(databaseName, [&](const TTransaction &transaction) {
-        found = FindLinks(*IBDatabase1, transaction);
-        heldStates = ReadFoundLinkStates(*IBDatabase1, transaction, HeldLinks(found));
+        found = FindLinks(*Attachment, transaction);
+        heldStates = ReadFoundLinkStates(*Attachment, transaction, HeldLinks(found));
         return found.GeneratorLinks();
     });
-    const auto detachOnExit = qScopeGuard([this] { IBDatabase1.Release(); });
+    const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     std::optional<TDatabaseFacts> facts = std::move(read);
     const QList<TGeneratorLink> links = found.GeneratorLinks();
     for (const TPlannedLink &planned : found.Links) {
@@ -206,13 +206,13 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
             fed << found.Links[position].Discovered;
         TGeneratorOutcome outcome;
         const bool done = RunStep(databaseName, outcome.Generator, [&] {
-            ResetDiscoveredGenerator(*IBDatabase1, links, facts, fed, ahead, outcome);
+            ResetDiscoveredGenerator(*Attachment, links, facts, fed, ahead, outcome);
         });
         const QList<TTargetOutcome> linkOutcomes = LinkOutcomes(outcome);
         for (qsizetype member = 0; member < group.size(); ++member)
             report.Outcomes[group[member]] = linkOutcomes[member];
-        if (!done && (AbortSwitch.IsAborted() || outcome.Generator.OutcomeUnknown || !IBDatabase1 ||
-                      !(*IBDatabase1).Alive()))
+        if (!done && (AbortSwitch.IsAborted() || outcome.Generator.OutcomeUnknown || !Attachment ||
+                      !(*Attachment).Alive()))
             break;
     }
     for (qsizetype position = 0; position < found.Links.size(); ++position)
@@ -223,13 +223,13 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
 void TGeneratorReset::Attach(const QString &DatabasePath)
 {
     const QString authPlugin = RunFacts ? RunFacts->AuthPlugin : QString();
-    IBDatabase1.Attach(DatabasePath, Login, RunVersion, authPlugin);
-    RunVersion = (*IBDatabase1).DatabaseVersion();
+    Attachment.Attach(DatabasePath, Login, RunVersion, authPlugin);
+    RunVersion = (*Attachment).DatabaseVersion();
     // Placed only after an attach has succeeded, so that every failure to
     // attach is still reported by the target's own attach.
     if (AnchorWanted && !Anchor) {
         try {
-            Anchor.Attach(DatabasePath, Login, (*IBDatabase1).DatabaseVersion(), authPlugin);
+            Anchor.Attach(DatabasePath, Login, (*Attachment).DatabaseVersion(), authPlugin);
         } catch (const TError &) {
             // Without it the run is only slower; an abort is seen by the next step.
             AnchorWanted = false;
@@ -281,9 +281,9 @@ qint64 TGeneratorReset::ReadGeneratorAgain(const QString &databaseName, const TG
 {
     // The attachment that failed is done with; what it learnt still holds.
     const std::optional<TDatabaseVersion> version =
-        IBDatabase1 ? std::optional((*IBDatabase1).DatabaseVersion()) : std::nullopt;
-    IBDatabase1.Release();
-    IBDatabase1.Attach(databaseName, Login, version);
-    const TTransaction transaction(*IBDatabase1, TTransactionKind::ReadOnly);
-    return ReadGenerator(*IBDatabase1, transaction, link).Value;
+        Attachment ? std::optional((*Attachment).DatabaseVersion()) : std::nullopt;
+    Attachment.Release();
+    Attachment.Attach(databaseName, Login, version);
+    const TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
+    return ReadGenerator(*Attachment, transaction, link).Value;
 }

@@ -89,7 +89,7 @@ private:
 
     const TLogin Login;
     TAbortSwitch AbortSwitch{QStringLiteral("Reimpostazione interrotta")};
-    TAbortableAttachment IBDatabase1{AbortSwitch};
+    TAbortableAttachment Attachment{AbortSwitch};
     // What the first link of a run learns of the database, kept for the
     // run's other links: each would otherwise ask again.
     std::optional<TDatabaseVersion> RunVersion;
