@@ -3,8 +3,9 @@
 #include "Attachment.h"
 #include "DatabaseFacts.h"
 #include "GeneratorCheck.h"
-#include "GeneratorRead.h"
 #include "GeneratorMove.h"
+#include "GeneratorRead.h"
+#include "GeneratorTargets.h"
 #include "KeyValue.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -17,7 +18,7 @@
 
 void RunFloor(const QString &databaseName)
 {
-    TAttachment attachment(databaseName);
+    TAttachment attachment(databaseName, ClinicLogin());
     TTransaction transaction(attachment, TTransactionKind::Guarded);
     const QList<TGeneratorLink> links = ClinicLinks();
     const TDatabaseFacts facts = ReadDatabaseFacts(attachment, transaction, links);
@@ -58,7 +59,7 @@ void TIsqlPeer::Run()
 
 std::array<qint64, GeneratorTargetCount> RewindGenerators(const QString &databaseName)
 {
-    TAttachment attachment(databaseName);
+    TAttachment attachment(databaseName, ClinicLogin());
     TTransaction transaction(attachment, TTransactionKind::ReadWrite);
     std::array<qint64, GeneratorTargetCount> found{};
     for (int index = 0; index < GeneratorTargetCount; ++index) {

@@ -31,7 +31,7 @@ TStepFigures TimeSteps(const QString &path, int rows, int runs)
 {
     std::array<std::vector<double>, StepCount> samples;
     for (int run = 0; run <= runs; ++run) {
-        const TAttachment idle(path);
+        const TAttachment idle(path, ClinicLogin());
         QElapsedTimer timer;
         timer.start();
         const TStepFigures figures = ReplaySteps(path, rows, [&timer] {
@@ -62,12 +62,12 @@ TRowFigures BenchmarkRows(const QString &cacheDir, int rows, int runs)
         Timed([&] { RunFloor(path); }),
         Timed([&] { isql.Run(); }),
         // The database is closed before this attach and after its detach.
-        Timed([&] { const TAttachment alone(path); }, false),
+        Timed([&] { const TAttachment alone(path, ClinicLogin()); }, false),
         // Another attachment keeps the database open meanwhile.
         TContender(
             [&] {
-                const TAttachment idle(path);
-                return MillisecondsOf([&] { const TAttachment beside(path); });
+                const TAttachment idle(path, ClinicLogin());
+                return MillisecondsOf([&] { const TAttachment beside(path, ClinicLogin()); });
             },
             false),
     };

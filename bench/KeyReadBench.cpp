@@ -6,6 +6,7 @@
 #include "DiscoveredLinkReset.h"
 #include "GeneratorCheck.h"
 #include "GeneratorRead.h"
+#include "GeneratorTargets.h"
 #include "Measure.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -80,7 +81,7 @@ TFoundLinks RigheLink(const TAttachment &attachment)
 void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
 {
     const QString path = CachedKeyReadDatabase(cacheDir, rows);
-    const TAttachment attachment(path);
+    const TAttachment attachment(path, ClinicLogin());
     const TFoundLinks found = RigheLink(attachment);
     const TDiscoveredLink &link = found.Links[0].Discovered;
     const qint64 behind = rows - KeysBehind;

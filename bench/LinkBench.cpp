@@ -90,7 +90,7 @@ TStepCounts CountSteps(const QString &databaseName, const TLinkProxy &proxy, int
         reset.ResetGenerator(databaseName, link);
     counts.ResetGenerator = grown();
     counts.Steps = ReplaySteps(databaseName, rows, grown);
-    TAttachment(databaseName).Detach();
+    TAttachment(databaseName, ClinicLogin()).Detach();
     counts.IdleAttachment = grown();
     return counts;
 }

@@ -31,7 +31,7 @@ public:
     void Target(const QString &databaseName, const TGeneratorLink &link, int rows)
     {
         Meter();
-        TAttachment attachment(databaseName);
+        TAttachment attachment(databaseName, ClinicLogin());
         const double attachAndInfo = Meter();
         ReadDialect(attachment);
         const double info = Meter();

@@ -45,7 +45,7 @@ public:
     TAbortableAttachment &operator=(const TAbortableAttachment &) = delete;
 
     // As TAttachment's constructor.
-    void Attach(const QString &databaseName, const TLogin &login = {},
+    void Attach(const QString &databaseName, const TLogin &login,
                 std::optional<TDatabaseVersion> knownVersion = std::nullopt,
                 const QString &knownAuthPlugin = {});
     // Detaches, if attached; the attachment stays where Abort() reaches it

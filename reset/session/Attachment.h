@@ -64,7 +64,7 @@ public:
     // database's version, and the authentication plugin the server took. The
     // client's default order offers Srp first, and a server that takes only
     // Srp256 (Firebird 4's default) costs each attach one more round trip.
-    explicit TAttachment(const QString &databaseName, const TLogin &login = {},
+    explicit TAttachment(const QString &databaseName, const TLogin &login,
                          std::optional<TDatabaseVersion> knownVersion = std::nullopt,
                          const QString &knownAuthPlugin = {});
     // Detaches unless Detach() did; a detach that fails only lets the handle go.

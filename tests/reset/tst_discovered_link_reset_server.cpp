@@ -3,6 +3,7 @@
 #include "DiscoveredLinkReset.h"
 #include "DiscoveryFixture.h"
 #include "GeneratorReset.h"
+#include "GeneratorTargets.h"
 #include "IdentityRestart.h"
 #include "OtherWriter.h"
 #include "ResetTestSupport.h"
@@ -78,7 +79,7 @@ TDiscoveredLink DiscoveredLink(const TAttachment &attachment, const QString &tab
 QString Reset(const QString &name, const TDiscoveredLink &link, TGeneratorOutcome &outcome,
               TAheadGenerator ahead = TAheadGenerator::Keep)
 {
-    const TAttachment attachment(name);
+    const TAttachment attachment(name, ClinicLogin());
     std::optional<TDatabaseFacts> facts;
     return ErrorOf(
         [&] { ResetDiscoveredGenerator(attachment, {link.Link}, facts, {link}, ahead, outcome); });
@@ -195,7 +196,7 @@ void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows()
     CreateFixtureDatabase(name, DiscoverySchema(3));
     TDiscoveredLink link;
     {
-        const TAttachment attachment(name);
+        const TAttachment attachment(name, ClinicLogin());
         link = DiscoveredLink(attachment, table);
         for (int number = 1; number <= 3; ++number)
             Execute(attachment,
@@ -225,7 +226,7 @@ void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows()
              status == TGeneratorStatus::Ahead && read == TKeyRead::FromGenerator
                  ? std::nullopt
                  : std::optional<qint64>(3));
-    const TAttachment attachment(name);
+    const TAttachment attachment(name, ClinicLogin());
     QCOMPARE(SelectInteger(attachment, QStringLiteral("select gen_id(%1, 0) from rdb$database")
                                            .arg(link.Link.GeneratorName)),
              after);
@@ -259,7 +260,7 @@ void TestDiscoveredLinkResetServer::restartedIdentityTakesTheNextKey()
     const QString name = server->NewDatabase(DiscoverySchema(firebirdVersion));
     TDiscoveredLink link;
     {
-        const TAttachment attachment(name);
+        const TAttachment attachment(name, ClinicLogin());
         link = DiscoveredLink(attachment, table);
         for (const int key : {100, 300, 200})
             Execute(attachment,
@@ -271,7 +272,7 @@ void TestDiscoveredLinkResetServer::restartedIdentityTakesTheNextKey()
     QCOMPARE(Reset(name, link, outcome), QString());
     QCOMPARE(outcome.Generator.After, std::optional<qint64>(300));
 
-    const TAttachment attachment(name);
+    const TAttachment attachment(name, ClinicLogin());
     // The key left to the identity, as the application inserts.
     QCOMPARE(ErrorOf([&] {
                  Execute(attachment,
@@ -298,7 +299,7 @@ void TestDiscoveredLinkResetServer::identityOfATableInUseIsLeftAlone()
     QFETCH(int, firebirdVersion);
 
     const QString name = server->NewDatabase(DiscoverySchema(firebirdVersion));
-    const TAttachment attachment(name);
+    const TAttachment attachment(name, ClinicLogin());
     const TDiscoveredLink link = DiscoveredLink(attachment, QStringLiteral("PAZIENTI"));
     Execute(attachment, QStringLiteral("insert into PAZIENTI (ID) values (50)"));
     TOtherWriter application(name);
@@ -334,7 +335,7 @@ void TestDiscoveredLinkResetServer::insertDuringTheRestartWaitsForIt()
     QFETCH(int, firebirdVersion);
 
     const QString name = server->NewDatabase(DiscoverySchema(firebirdVersion));
-    const TAttachment attachment(name);
+    const TAttachment attachment(name, ClinicLogin());
     const TDiscoveredLink link = DiscoveredLink(attachment, QStringLiteral("PAZIENTI"));
     Execute(attachment, QStringLiteral("insert into PAZIENTI (ID) values (300)"));
     const QString generatorValue =
@@ -416,7 +417,7 @@ void TestDiscoveredLinkResetServer::sharedGeneratorMovesOnceForAllItsTables()
             QCOMPARE(outcome.After, std::optional<qint64>(50));
         }
     }
-    const TAttachment attachment(name);
+    const TAttachment attachment(name, ClinicLogin());
     QCOMPARE(SelectInteger(attachment, QStringLiteral("select gen_id(GEN_COMUNE, 0) from "
                                                       "rdb$database")),
              refused ? qint64{2} : qint64{50});

@@ -1,6 +1,7 @@
 #include "DatabaseChecker.h"
 #include "FixtureDatabase.h"
 #include "GeneratorReset.h"
+#include "GeneratorTargets.h"
 #include "OtherWriter.h"
 #include "ResetTestSupport.h"
 #include "Statement.h"
@@ -342,7 +343,7 @@ void TestGeneratorReset::linkWithQuotedNames()
 {
     const QString path = NewDatabase(TFixtureSchema::Standard());
     {
-        TAttachment attachment(path);
+        TAttachment attachment(path, ClinicLogin());
         TTransaction definitions(attachment, TTransactionKind::ReadWrite);
         for (const char *statement :
              {R"(create table "Ordini" ("Id" integer))", "create table ordini (id integer)",

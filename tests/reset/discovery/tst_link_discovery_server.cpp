@@ -2,6 +2,7 @@
 #include "Catalogue.h"
 #include "DiscoveryFixture.h"
 #include "GeneratorCheck.h"
+#include "GeneratorTargets.h"
 #include "LinkDiscovery.h"
 #include "LinkProxy.h"
 #include "Statement.h"
@@ -160,7 +161,7 @@ TMeasuredDiscovery MeasureDiscovery(TTestServer &server, const TFixtureSchema &s
 {
     const QString name = server.NewDatabase(schema);
     const std::unique_ptr<TLinkProxy> proxy = ProxyTo(name);
-    TAttachment attachment(ThroughProxy(*proxy, name));
+    TAttachment attachment(ThroughProxy(*proxy, name), ClinicLogin());
     const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
     const qint64 before = proxy->RoundTrips();
     const TDiscovery discovery = DiscoverLinks(attachment, transaction);
@@ -221,7 +222,7 @@ void TestLinkDiscoveryServer::findsTheSchemasLinks()
         name = server->NewDatabase(DiscoverySchema(firebirdVersion));
     else
         CreateFixtureDatabase(name, DiscoverySchema(firebirdVersion));
-    TAttachment attachment(name);
+    TAttachment attachment(name, ClinicLogin());
     const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
     const TDiscovery discovery = DiscoverLinks(attachment, transaction);
 
@@ -269,7 +270,7 @@ void TestLinkDiscoveryServer::readsADialect1Database()
                        "set term ;^\n");
     const QString name = Dir.filePath(QStringLiteral("dialect1.fdb"));
     CreateFixtureDatabase(name, schema);
-    TAttachment attachment(name);
+    TAttachment attachment(name, ClinicLogin());
     const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
     const TDiscovery discovery = DiscoverLinks(attachment, transaction);
 
