@@ -7,7 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -28,12 +27,7 @@ void Watch()
     if (sigwait(&set, &signalNumber) != 0)
         return;
     TerminationState().Received = signalNumber;
-    {
-        const std::lock_guard lock(TerminationState().HandlerLock);
-        if (!TerminationState().Handler)
-            EndAfterSignal(signalNumber);
-        TerminationState().Handler();
-    }
+    CallHandlerOrEnd(signalNumber);
     // Only a second signal or the end of the grace period may cut the run
     // short: a wait that something else interrupts (LeakSanitizer stops every
     // thread at exit, so does a debugger) goes on for the time that is left.

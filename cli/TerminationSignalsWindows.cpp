@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <mutex>
 #include <thread>
 
 #include <windows.h>
@@ -28,12 +27,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
     int first = 0;
     if (!TerminationState().Received.compare_exchange_strong(first, signalNumber))
         EndAfterSignal(first);
-    {
-        const std::lock_guard lock(TerminationState().HandlerLock);
-        if (!TerminationState().Handler)
-            EndAfterSignal(signalNumber);
-        TerminationState().Handler();
-    }
+    CallHandlerOrEnd(signalNumber);
     std::this_thread::sleep_for(GracePeriod);
     EndAfterSignal(signalNumber);
 }

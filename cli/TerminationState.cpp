@@ -23,6 +23,14 @@ TTerminationState &TerminationState()
     std::_Exit(128 + signalNumber);
 }
 
+void CallHandlerOrEnd(int signalNumber)
+{
+    const std::lock_guard lock(TerminationState().HandlerLock);
+    if (!TerminationState().Handler)
+        EndAfterSignal(signalNumber);
+    TerminationState().Handler();
+}
+
 void SetTerminationHandler(std::function<void()> onSignal)
 {
     const std::lock_guard lock(TerminationState().HandlerLock);

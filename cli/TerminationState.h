@@ -16,6 +16,10 @@ struct TTerminationState {
 // the program ends.
 TTerminationState &TerminationState();
 
+// Calls the handler set for the first signal, or, where none is set, ends
+// the program at once.
+void CallHandlerOrEnd(int signalNumber);
+
 // Says that the run was interrupted and ends the program at once with
 // 128 + signalNumber, the status a shell gives a program a signal ended.
 [[noreturn]] void EndAfterSignal(int signalNumber);

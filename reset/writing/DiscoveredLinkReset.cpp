@@ -1,18 +1,16 @@
 #include "DiscoveredLinkReset.h"
 
-#include "ClientStatus.h"
 #include "DatabaseFacts.h"
-#include "GeneratorRead.h"
 #include "GeneratorMove.h"
+#include "GeneratorRead.h"
 #include "IdentityRestart.h"
 #include "KeyRead.h"
 #include "KeyValue.h"
-#include "TableHolders.h"
+#include "TableGuard.h"
 #include "TargetReset.h"
 #include "Transaction.h"
 
 #include <QScopeGuard>
-#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -20,77 +18,6 @@
 
 namespace
 {
-
-// A table the catalogue does not know cannot be reserved; its read then fails
-// with the server's own words. An identity's table is always reserved: its
-// restart sets the generator outright, and only a table held against new
-// inserts keeps the keys they would take meanwhile.
-bool NeedsReservation(const TDatabaseFacts &facts, const TDiscoveredLink &link)
-{
-    return link.Facts.Identity != TIdentityKind::None ||
-           (facts.ReadConsistency && facts.KeyColumnOf(link.Link));
-}
-
-// Every one of the links' tables taken from every writer at once, waiting
-// up to the lock timeout; one still held raises a TError that names the
-// connections holding it.
-std::unique_ptr<TTransaction> ReservingAll(const TAttachment &attachment,
-                                           const QList<TDiscoveredLink> &links)
-{
-    QList<TReservedTable> tables;
-    QSet<QString> names;
-    for (const TDiscoveredLink &link : links) {
-        const QString name = CatalogueName(link.Link, link.Link.TableName);
-        if (!names.contains(name))
-            tables << TReservedTable{name};
-        names.insert(name);
-    }
-    try {
-        return std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded, tables);
-    } catch (const TClientError &error) {
-        if (!error.IsLockConflict())
-            throw;
-    }
-    // The server does not say which table it could not take: each one on its
-    // own, without waiting, shows.
-    for (const TDiscoveredLink &link : links) {
-        try {
-            const TTransaction alone(attachment, TTransactionKind::NoWait,
-                                     TReservedTable{CatalogueName(link.Link, link.Link.TableName)});
-        } catch (const TClientError &error) {
-            if (error.IsLockConflict())
-                throw TableHeldByOthers(attachment, link.Link);
-            throw;
-        }
-    }
-    throw TableHeldByOthers(attachment, links.first().Link);
-}
-
-// The transaction a generator's reset reads in, guarded against other
-// connections' pending changes to every table of links. Learns the
-// database's facts first where the run has not.
-std::unique_ptr<TTransaction> GeneratorTransaction(const TAttachment &attachment,
-                                                   const QList<TGeneratorLink> &runLinks,
-                                                   std::optional<TDatabaseFacts> &facts,
-                                                   const QList<TDiscoveredLink> &links)
-{
-    const auto anyNeedsReservation = [&] {
-        return std::any_of(links.begin(), links.end(), [&](const TDiscoveredLink &link) {
-            return NeedsReservation(*facts, link);
-        });
-    };
-    if (facts && anyNeedsReservation())
-        return ReservingAll(attachment, links);
-    auto transaction = std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded);
-    if (!facts) {
-        facts = ReadDatabaseFacts(attachment, *transaction, runLinks);
-        if (anyNeedsReservation()) {
-            transaction.reset();
-            return ReservingAll(attachment, links);
-        }
-    }
-    return transaction;
-}
 
 const TDiscoveredLink *IdentityAmong(const QList<TDiscoveredLink> &links)
 {
@@ -115,8 +42,11 @@ void ResetDiscoveredGenerator(const TAttachment &attachment, const QList<TGenera
         linkOutcome.Link = link.Link;
         outcome.Links << linkOutcome;
     }
+    QList<TGuardedTable> tables;
+    for (const TDiscoveredLink &link : links)
+        tables << TGuardedTable{link.Link, link.Facts.Identity != TIdentityKind::None};
     std::unique_ptr<TTransaction> transaction =
-        GeneratorTransaction(attachment, runLinks, facts, links);
+        GuardedTransaction(attachment, runLinks, facts, tables);
     const TGeneratorReading generator = ReadGenerator(attachment, *transaction, first);
     outcome.Generator.Before = generator.Value;
     RequireRisingIncrement(first, generator.Increment);

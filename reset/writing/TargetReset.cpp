@@ -7,56 +7,10 @@
 #include "GeneratorRead.h"
 #include "KeyRead.h"
 #include "KeyValue.h"
-#include "TableHolders.h"
+#include "TableGuard.h"
 #include "Transaction.h"
 
 #include <memory>
-
-// On a server that runs read consistency the read cannot wait for pending
-// changes, so the transaction takes the table from every writer before it
-// starts instead.
-std::unique_ptr<TTransaction> ReservingTransaction(const TAttachment &attachment,
-                                                   const TGeneratorLink &link)
-{
-    try {
-        return std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded,
-                                              TReservedTable{CatalogueName(link, link.TableName)});
-    } catch (const TClientError &error) {
-        if (error.IsLockConflict())
-            throw TableHeldByOthers(attachment, link);
-        throw;
-    }
-}
-
-namespace
-{
-
-// A table the catalogue does not know cannot be reserved; its read then fails
-// with the server's own words.
-bool NeedsReservation(const TDatabaseFacts &facts, const TGeneratorLink &link)
-{
-    return facts.ReadConsistency && facts.KeyColumnOf(link);
-}
-
-} // namespace
-
-std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
-                                                 const QList<TGeneratorLink> &runLinks,
-                                                 std::optional<TDatabaseFacts> &facts,
-                                                 const TGeneratorLink &link)
-{
-    if (facts && NeedsReservation(*facts, link))
-        return ReservingTransaction(attachment, link);
-    auto transaction = std::make_unique<TTransaction>(attachment, TTransactionKind::Guarded);
-    if (!facts) {
-        facts = ReadDatabaseFacts(attachment, *transaction, runLinks);
-        if (NeedsReservation(*facts, link)) {
-            transaction.reset();
-            return ReservingTransaction(attachment, link);
-        }
-    }
-    return transaction;
-}
 
 void RequireRisingIncrement(const TGeneratorLink &link, std::optional<qint64> increment)
 {
@@ -119,7 +73,7 @@ void ResetTarget(const TAttachment &attachment, const QList<TGeneratorLink> &run
         // Ends without a commit: the generator moves outside it, and it holds
         // nothing else but the reads and the guard.
         const std::unique_ptr<TTransaction> transaction =
-            GuardedTransaction(attachment, runLinks, facts, link);
+            GuardedTransaction(attachment, runLinks, facts, {TGuardedTable{link}});
         const TGeneratorReading generator = ReadGenerator(attachment, *transaction, link);
         outcome.Before = generator.Value;
         RequireRisingIncrement(link, generator.Increment);

@@ -24,21 +24,7 @@ void ResetTarget(const TAttachment &attachment, const QList<TGeneratorLink> &run
                  std::optional<TDatabaseFacts> &facts, TTargetOutcome &outcome,
                  TAheadGenerator ahead = TAheadGenerator::Lower);
 
-// The steps of a reset, for resets of other kinds.
-
-// A transaction that takes link's table from every writer before it starts,
-// waiting up to the lock timeout; one still held raises a TError that names
-// the connections holding it.
-std::unique_ptr<TTransaction> ReservingTransaction(const TAttachment &attachment,
-                                                   const TGeneratorLink &link);
-
-// The transaction a reset reads in, guarded against other connections'
-// pending changes to link's table. The first link of a run learns the
-// database's facts in it, for all of the run's links.
-std::unique_ptr<TTransaction> GuardedTransaction(const TAttachment &attachment,
-                                                 const QList<TGeneratorLink> &runLinks,
-                                                 std::optional<TDatabaseFacts> &facts,
-                                                 const TGeneratorLink &link);
+// A step of a reset, for resets of other kinds too.
 
 // NEXT VALUE FOR then steps down into the keys the table holds: no value of
 // the generator makes the inserts work. Raises a TError that says so.

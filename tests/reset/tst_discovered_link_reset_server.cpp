@@ -8,6 +8,7 @@
 #include "OtherWriter.h"
 #include "ResetTestSupport.h"
 #include "Statement.h"
+#include "TableGuard.h"
 #include "TestServer.h"
 #include "Transaction.h"
 
@@ -342,7 +343,8 @@ void TestDiscoveredLinkResetServer::insertDuringTheRestartWaitsForIt()
         QStringLiteral("select gen_id(\"%1\", 0) from rdb$database").arg(link.Link.GeneratorName);
     const qint64 before = SelectInteger(attachment, generatorValue);
 
-    std::unique_ptr<TTransaction> reserved = ReservingTransaction(attachment, link.Link);
+    std::unique_ptr<TTransaction> reserved =
+        ReservingTransaction(attachment, {TGuardedTable{link.Link}});
     QString insertError;
     std::thread application([&] {
         insertError = ErrorOf([&] {
