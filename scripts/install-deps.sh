@@ -13,6 +13,7 @@ test_packages=(
   firebird3.0-server python3
   mmdebstrap # the root that the tests' Firebird 4 servers run in
   xvfb xauth x11-apps imagemagick xdotool openbox
+  xclip # the Windows window's boxes, copied through Wine's clipboard
   appstream desktop-file-utils
   clang-tidy cppcheck clang-format
   dpkg-dev lintian file

@@ -55,6 +55,15 @@ QString CliProgram()
     return QStringLiteral(SETGEN_CLI);
 }
 
+void StartCli(QProcess &process, const QStringList &arguments)
+{
+    const QString launcher = QStringLiteral(SETGEN_CLI_LAUNCHER);
+    if (launcher.isEmpty())
+        process.start(CliProgram(), arguments);
+    else
+        process.start(launcher, QStringList(CliProgram()) + arguments);
+}
+
 TCliStart StartWithLoginVariables(const QStringList &variables)
 {
     TCliStart start;
@@ -79,7 +88,7 @@ TCliRun RunCli(const QStringList &arguments, const TCliStart &start)
     process.setProcessEnvironment(start.Environment);
     if (start.InChild)
         process.setChildProcessModifier(start.InChild);
-    process.start(CliProgram(), arguments);
+    StartCli(process, arguments);
     process.write(start.Input);
     process.closeWriteChannel();
     return FinishedRun(process);

@@ -16,6 +16,9 @@ struct TCliRun {
 };
 
 QString CliProgram();
+// Starts it with the arguments, through its launcher if it has one: Wine for
+// the Windows build.
+void StartCli(QProcess &process, const QStringList &arguments);
 
 // How a run of setgenerator-cli starts, beyond its arguments.
 struct TCliStart {

@@ -29,18 +29,19 @@ QString Xdotool(const QStringList &arguments)
     return QString::fromLocal8Bit(Run(QStringLiteral("xdotool"), arguments)).trimmed();
 }
 
-TRunningProgram::TRunningProgram(const QString &executable, const QStringList &settings)
+TRunningProgram::TRunningProgram(const QString &executable, const QStringList &settings,
+                                 const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     for (const QString &setting : settings)
         environment.insert(setting.section(QLatin1Char('='), 0, 0),
                            setting.section(QLatin1Char('='), 1));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     Process.setProcessEnvironment(environment);
     if (ErrorOutput.open())
         Process.setStandardErrorFile(ErrorOutput.fileName());
     Process.setStandardOutputFile(QProcess::nullDevice());
-    Process.start(executable, {});
+    Process.start(executable, arguments);
 }
 
 TRunningProgram::~TRunningProgram()

@@ -12,8 +12,11 @@
 class TRunningProgram
 {
 public:
-    // environment: "NAME=value" settings added to the test's own.
-    explicit TRunningProgram(const QString &executable, const QStringList &environment = {});
+    // environment: "NAME=value" settings added to the test's own, after its
+    // choice of X11 for Qt; arguments: the program's, such as the Windows
+    // program that Wine is to run.
+    explicit TRunningProgram(const QString &executable, const QStringList &environment = {},
+                             const QStringList &arguments = {});
     ~TRunningProgram();
     TRunningProgram(const TRunningProgram &) = delete;
     TRunningProgram &operator=(const TRunningProgram &) = delete;

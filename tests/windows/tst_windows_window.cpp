@@ -1,0 +1,228 @@
+#include "DatabaseChecker.h"
+#include "FixtureDatabase.h"
+#include "RunningProgram.h"
+#include "TestServer.h"
+#include "VirtualDisplay.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+Q_DECLARE_METATYPE(TTestServer *)
+
+// SetGenerator.exe under Wine, on a private virtual display with a window
+// manager, driven through real X input as a technician would drive it: the
+// window's size at three scalings, its boxes with their texts, and resets
+// through a Firebird 3 and a Firebird 4 server, read back with the Linux
+// client. A screenshot of the window is kept beside the test.
+class TestWindowsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void windowSize_data();
+    void windowSize();
+    void boxes_data();
+    void boxes();
+    void singleAndFullRun_data();
+    void singleAndFullRun();
+
+private:
+    TVirtualDisplay Display;
+    TTestServer Fb3{QStringLiteral("fb3"), "SETGEN_SERVER_DIR"};
+    TTestServer Fb4{QStringLiteral("fb4"), "SETGEN_FB4_SERVER_DIR"};
+};
+
+namespace
+{
+
+const QString MainTitle = QStringLiteral("Generatori");
+// The program's boxes are captioned after its executable, SetGenerator.exe.
+const QString BoxTitle = QStringLiteral("Setgenerator");
+
+// The centres of the buttons, in the window's 96-dpi layout.
+struct TButton {
+    int X;
+    int Y;
+};
+constexpr TButton AvviaSingolo{116, 106};
+constexpr TButton AvviaTutti{229, 107};
+constexpr TButton Esci{325, 107};
+
+class TWindowsProgram : public TRunningProgram
+{
+public:
+    TWindowsProgram()
+        : TRunningProgram(QStringLiteral("wine"), {QStringLiteral("QT_QPA_PLATFORM=windows")},
+                          {QDir(qEnvironmentVariable("SETGEN_WINDOWS_PROGRAMS"))
+                               .filePath(QStringLiteral("SetGenerator.exe"))})
+    {
+    }
+
+    void Click(const QString &window, TButton button)
+    {
+        TRunningProgram::Click(window, button.X, button.Y);
+    }
+};
+
+QString Run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The Windows desktop's scaling, as a technician sets it: 96 dpi is 100 %.
+void SetDesktopDpi(int dpi)
+{
+    Run(QStringLiteral("wine"),
+        {QStringLiteral("reg"), QStringLiteral("add"),
+         QStringLiteral("HKCU\\Control Panel\\Desktop"), QStringLiteral("/v"),
+         QStringLiteral("LogPixels"), QStringLiteral("/t"), QStringLiteral("REG_DWORD"),
+         QStringLiteral("/d"), QString::number(dpi), QStringLiteral("/f")});
+}
+
+QSize WindowSize(const QString &window)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)"))
+            .match(Xdotool({QStringLiteral("getwindowgeometry"), window}));
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+// A Windows message box copies its caption and text on Ctrl+C, and Wine
+// hands Windows' clipboard to X's.
+QString BoxText(TRunningProgram &program, const QString &box)
+{
+    program.Key(box, QStringLiteral("ctrl+c"));
+    QTest::qWait(500);
+    return Run(QStringLiteral("xclip"),
+               {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})
+        .remove(QLatin1Char('\r'));
+}
+
+} // namespace
+
+void TestWindowsWindow::initTestCase()
+{
+    // A Wine session draws on the display of the program that began it: one
+    // that a test without a display began, in the same prefix, must end first.
+    Run(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+    QVERIFY2(Display.Start(), qPrintable(Display.Failure()));
+    QVERIFY2(Display.StartWindowManager(), qPrintable(Display.Failure()));
+    for (const TTestServer *server : {&Fb3, &Fb4})
+        QVERIFY2(
+            server->IsRunning(),
+            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
+    // A program that cannot start, for a library or plugin left out, shows a
+    // box of its own and waits: every case would wait for the window in vain.
+    TWindowsProgram program;
+    QVERIFY2(!program.WaitForWindow(MainTitle, 60000).isEmpty(), qPrintable(program.State()));
+}
+
+void TestWindowsWindow::cleanup()
+{
+    SetDesktopDpi(96);
+}
+
+void TestWindowsWindow::windowSize_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QSize>("size"); // of the window's inside
+    QTest::newRow("100 %") << 96 << QSize(374, 127);
+    QTest::newRow("125 %") << 120 << QSize(468, 159);
+    QTest::newRow("150 %") << 144 << QSize(561, 191);
+}
+
+// The window keeps the layout's size, scaled, and Esci ends it with status 0.
+void TestWindowsWindow::windowSize()
+{
+    QFETCH(int, dpi);
+    QFETCH(QSize, size);
+    SetDesktopDpi(dpi);
+    TWindowsProgram program;
+    const QString window = program.WaitForWindow(MainTitle);
+    QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
+
+    const QSize shown = WindowSize(window);
+    const QImage picture = TRunningProgram::Picture(window);
+    QVERIFY(!picture.isNull());
+    if (dpi == 96)
+        QVERIFY(picture.save(QStringLiteral(SETGEN_SCREENSHOT)));
+    program.Click(window, {Esci.X * dpi / 96, Esci.Y * dpi / 96});
+
+    QVERIFY2(qAbs(shown.width() - size.width()) <= 1 && qAbs(shown.height() - size.height()) <= 1,
+             qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+    QVERIFY2(program.WaitForExit(20000), qPrintable(program.State()));
+    QVERIFY(program.ExitedNormally());
+    QCOMPARE(program.ExitCode(), 0);
+}
+
+void TestWindowsWindow::boxes_data()
+{
+    QTest::addColumn<QString>("name"); // typed into the name field
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no name") << QString() << QStringLiteral("Scegliere un file.");
+    const QString missing = Fb3.DatabaseName(QStringLiteral("/no/such/folder/clinica.fdb"));
+    QTest::newRow("missing database")
+        << missing
+        << QStringLiteral("I/O error during \"open\" operation for file "
+                          "\"/no/such/folder/clinica.fdb\"\n-Error while trying to open file\n"
+                          "-No such file or directory.");
+}
+
+void TestWindowsWindow::boxes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    TWindowsProgram program;
+    const QString window = program.WaitForWindow(MainTitle);
+    QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
+    if (!name.isEmpty())
+        program.Type(window, name);
+    program.Click(window, AvviaSingolo);
+    const QString box = program.WaitForWindow(BoxTitle);
+    QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
+
+    const QString copied = BoxText(program, box);
+    program.Key(box, QStringLiteral("Return"));
+
+    const QString rule = QStringLiteral("---------------------------\n");
+    QCOMPARE(copied, rule + BoxTitle + '\n' + rule + text + '\n' + rule + "OK   \n" + rule);
+    QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
+}
+
+void TestWindowsWindow::singleAndFullRun_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+    for (TTestServer *server : {&Fb3, &Fb4})
+        QTest::newRow(qPrintable(server->Label)) << server;
+}
+
+// Avvia resets the first table, Avvia tutti all seven, each with its box.
+void TestWindowsWindow::singleAndFullRun()
+{
+    QFETCH(TTestServer *, server);
+    const QString name = server->NewDatabase(TFixtureSchema::Standard());
+    TWindowsProgram program;
+    const QString window = program.WaitForWindow(MainTitle);
+    QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
+    program.Type(window, name);
+
+    for (const auto &[button, lastReset] : {std::pair{AvviaSingolo, 0}, {AvviaTutti, 6}}) {
+        program.Click(window, button);
+        const QString box = program.WaitForWindow(BoxTitle, 30000);
+        QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
+        program.Key(box, QStringLiteral("Return"));
+        QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
+        QCOMPARE(TDatabaseChecker(name).GeneratorValues(),
+                 TFixtureSchema::StandardGeneratorsUpTo(lastReset));
+    }
+}
+
+QTEST_MAIN(TestWindowsWindow)
+#include "tst_windows_window.moc"
