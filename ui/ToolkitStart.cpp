@@ -1,11 +1,13 @@
 #include "ToolkitStart.h"
 
+#include "ApplicationTitle.h"
+#include "ToolkitSystem.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -31,6 +33,11 @@ std::optional<QString> Found(const QStringList &messages, const QString &pattern
     return std::nullopt;
 }
 
+QString PluginNotInstalled(const QString &plugin)
+{
+    return QStringLiteral("il plugin di piattaforma \"%1\" di Qt non è installato").arg(plugin);
+}
+
 QString FailureReason(const QStringList &messages)
 {
     if (const auto display = Found(messages, QStringLiteral("could not connect to display(.*)"))) {
@@ -40,8 +47,7 @@ QString FailureReason(const QStringList &messages)
     }
     if (const auto plugin =
             Found(messages, QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\"")))
-        return QStringLiteral("il plugin di piattaforma \"%1\" di Qt non è installato")
-            .arg(*plugin);
+        return PluginNotInstalled(*plugin);
     if (const auto plugin =
             Found(messages, QStringLiteral("Could not load the Qt platform plugin \"([^\"]*)\"")))
         return QStringLiteral("il plugin di piattaforma \"%1\" di Qt non si è avviato")
@@ -51,11 +57,14 @@ QString FailureReason(const QStringList &messages)
                                 : messages.constLast().section(QLatin1Char('\n'), 0, 0));
 }
 
-// The line printed for the program's name and Qt's messages up to the failure.
-QString ToolkitFailureLine(const QString &program, const QStringList &qtMessages)
+// Shows the program's own line for reason, and ends the program with
+// nothing more to run: the toolkit is half made, or not made at all.
+[[noreturn]] void EndForToolkit(const QString &program, const QString &reason)
 {
-    return QStringLiteral("%1: impossibile aprire la finestra: %2.")
-        .arg(program, FailureReason(qtMessages));
+    ShowToolkitFailure(
+        ApplicationTitleOf(program),
+        QStringLiteral("%1: impossibile aprire la finestra: %2.").arg(program, reason));
+    std::_Exit(1);
 }
 
 // Qt's messages while the application is being created, held back so that a
@@ -73,11 +82,8 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const Q
     QStringList texts;
     for (const TStartMessage &message : std::as_const(StartMessages))
         texts << message.Text;
-    const QString line = ToolkitFailureLine(ProgramName, texts) + QLatin1Char('\n');
-    std::fputs(line.toLocal8Bit().constData(), stderr);
-    // Qt aborts once this handler returns; leave before, with nothing more to
-    // run: the toolkit is half made.
-    std::_Exit(1);
+    // Qt aborts once this handler returns: leave before.
+    EndForToolkit(ProgramName, FailureReason(texts));
 }
 
 } // namespace
@@ -85,6 +91,8 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const Q
 std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
 {
     ProgramName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    if (PlatformPluginMissing())
+        EndForToolkit(ProgramName, PluginNotInstalled(QStringLiteral("windows")));
     const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
     auto application = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);

@@ -2,10 +2,8 @@
 #include "DatabaseChecker.h"
 #include "FixtureDatabase.h"
 #include "TestServer.h"
+#include "WindowsPrograms.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,22 +38,6 @@ QStringList TargetFields(const TCliRun &run, const QString &fields)
     return PythonJson(run.Out, QStringLiteral("for t in document['databases'][0]['targets']:\n"
                                               "    print(*(t[f] for f in %1))")
                                    .arg(fields));
-}
-
-// The Windows programs' folder, copied without one of its files.
-bool CopyWithout(const QString &left, const QString &copy)
-{
-    const QDir programs(qEnvironmentVariable("SETGEN_WINDOWS_PROGRAMS"));
-    QDirIterator files(programs.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString relative = programs.relativeFilePath(files.next());
-        if (relative == left)
-            continue;
-        const QString target = QDir(copy).filePath(relative);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(files.filePath(), target))
-            return false;
-    }
-    return true;
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "RunningProgram.h"
 #include "TestServer.h"
 #include "VirtualDisplay.h"
+#include "WindowsPrograms.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TTestServer *)
@@ -27,6 +29,8 @@ private slots:
     void windowSize();
     void boxes_data();
     void boxes();
+    void startFailure_data();
+    void startFailure();
     void singleAndFullRun_data();
     void singleAndFullRun();
 
@@ -52,13 +56,13 @@ constexpr TButton AvviaSingolo{116, 106};
 constexpr TButton AvviaTutti{229, 107};
 constexpr TButton Esci{325, 107};
 
+// The window program of folder, under Wine, with Qt's own choice of platform.
 class TWindowsProgram : public TRunningProgram
 {
 public:
-    TWindowsProgram()
-        : TRunningProgram(QStringLiteral("wine"), {QStringLiteral("QT_QPA_PLATFORM=windows")},
-                          {QDir(qEnvironmentVariable("SETGEN_WINDOWS_PROGRAMS"))
-                               .filePath(QStringLiteral("SetGenerator.exe"))})
+    explicit TWindowsProgram(const QDir &folder = WindowsPrograms())
+        : TRunningProgram(QStringLiteral("wine"), {QStringLiteral("QT_QPA_PLATFORM=")},
+                          {folder.filePath(QStringLiteral("SetGenerator.exe"))})
     {
     }
 
@@ -103,6 +107,13 @@ QString BoxText(TRunningProgram &program, const QString &box)
     return Run(QStringLiteral("xclip"),
                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})
         .remove(QLatin1Char('\r'));
+}
+
+// A box with an OK button as Windows copies it.
+QString Boxed(const QString &title, const QString &text)
+{
+    const QString rule = QStringLiteral("---------------------------\n");
+    return rule + title + '\n' + rule + text + '\n' + rule + "OK   \n" + rule;
 }
 
 } // namespace
@@ -191,9 +202,43 @@ void TestWindowsWindow::boxes()
     const QString copied = BoxText(program, box);
     program.Key(box, QStringLiteral("Return"));
 
-    const QString rule = QStringLiteral("---------------------------\n");
-    QCOMPARE(copied, rule + BoxTitle + '\n' + rule + text + '\n' + rule + "OK   \n" + rule);
+    QCOMPARE(copied, Boxed(BoxTitle, text));
     QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
+}
+
+void TestWindowsWindow::startFailure_data()
+{
+    QTest::addColumn<QString>("leftOut"); // a file of the programs' folder
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no client library")
+        << "fbclient.dll"
+        << "Application Error"
+        << "Impossibile caricare la libreria client di Firebird (fbclient.dll). Installare il "
+           "client di Firebird.";
+    QTest::newRow("no platform plugin")
+        << "platforms/qwindows.dll" << BoxTitle
+        << "SetGenerator.exe: impossibile aprire la finestra: il plugin di piattaforma "
+           "\"windows\" di Qt non è installato.";
+}
+
+// A program that cannot start says why in a box of its own, in Italian, and
+// ends with status 1 once it is closed.
+void TestWindowsWindow::startFailure()
+{
+    QFETCH(QString, leftOut);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const QTemporaryDir copy;
+    QVERIFY(CopyWithout(leftOut, copy.path()));
+    TWindowsProgram program{QDir(copy.path())};
+    const QString box = program.WaitForWindow(title);
+    QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
+
+    QCOMPARE(BoxText(program, box), Boxed(title, text));
+    program.Key(box, QStringLiteral("Return"));
+    QVERIFY2(program.WaitForExit(20000), qPrintable(program.State()));
+    QCOMPARE(program.ExitCode(), 1);
 }
 
 void TestWindowsWindow::singleAndFullRun_data()
