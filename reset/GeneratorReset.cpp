@@ -2,8 +2,8 @@
 
 #include "DiscoveredLinkReset.h"
 #include "Error.h"
-#include "GeneratorRead.h"
 #include "FirebirdClient.h"
+#include "GeneratorRead.h"
 #include "LinkErrorText.h"
 #include "LinkStatus.h"
 #include "Transaction.h"

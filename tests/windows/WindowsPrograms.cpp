@@ -6,7 +6,7 @@
 
 QDir WindowsPrograms()
 {
-    return QDir(qEnvironmentVariable("SETGEN_WINDOWS_PROGRAMS"));
+    return {qEnvironmentVariable("SETGEN_WINDOWS_PROGRAMS")};
 }
 
 bool CopyWithout(const QString &left, const QString &copy)

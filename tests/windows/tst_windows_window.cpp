@@ -56,13 +56,16 @@ constexpr TButton AvviaSingolo{116, 106};
 constexpr TButton AvviaTutti{229, 107};
 constexpr TButton Esci{325, 107};
 
-// The window program of folder, under Wine, with Qt's own choice of platform.
+// The window program of folder, under Wine, with Qt's own choice of platform,
+// and Wine's trace of the system's message boxes on its standard error.
 class TWindowsProgram : public TRunningProgram
 {
 public:
     explicit TWindowsProgram(const QDir &folder = WindowsPrograms())
-        : TRunningProgram(QStringLiteral("wine"), {QStringLiteral("QT_QPA_PLATFORM=")},
-                          {folder.filePath(QStringLiteral("SetGenerator.exe"))})
+        : TRunningProgram(
+              QStringLiteral("wine"),
+              {QStringLiteral("QT_QPA_PLATFORM="), QStringLiteral("WINEDEBUG=-all,+msgbox")},
+              {folder.filePath(QStringLiteral("SetGenerator.exe"))})
     {
     }
 
@@ -107,6 +110,28 @@ QString BoxText(TRunningProgram &program, const QString &box)
     return Run(QStringLiteral("xclip"),
                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})
         .remove(QLatin1Char('\r'));
+}
+
+// The text of the system's own message box, which a program shows before
+// Qt is up: unlike Qt's boxes it copies nothing on Ctrl+C under Wine, but
+// Wine traces the text it shows, escaped as a C string.
+QString SystemBoxText(TRunningProgram &program)
+{
+    static const QRegularExpression traced(QStringLiteral("MSGBOX_OnInit L\"(.*)\"\r?\n"));
+    static const QRegularExpression escape(QStringLiteral("\\\\([0-9a-f]{4}|.)"));
+    const QString shown = traced.match(program.Output()).captured(1);
+    QString text;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator escapes = escape.globalMatch(shown); escapes.hasNext();) {
+        const QRegularExpressionMatch next = escapes.next();
+        const QString code = next.captured(1);
+        text += shown.mid(from, next.capturedStart() - from);
+        text += code.size() == 4 ? QChar(code.toUShort(nullptr, 16))
+                : code == u"n"   ? QChar(u'\n')
+                                 : code.front();
+        from = next.capturedEnd();
+    }
+    return text + shown.mid(from);
 }
 
 // A box with an OK button as Windows copies it.
@@ -211,15 +236,18 @@ void TestWindowsWindow::startFailure_data()
     QTest::addColumn<QString>("leftOut"); // a file of the programs' folder
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("qtBox"); // shown by Qt, or by the system before Qt is up
     QTest::newRow("no client library")
         << "fbclient.dll"
         << "Application Error"
         << "Impossibile caricare la libreria client di Firebird (fbclient.dll). Installare il "
-           "client di Firebird.";
+           "client di Firebird."
+        << true;
     QTest::newRow("no platform plugin")
         << "platforms/qwindows.dll" << BoxTitle
         << "SetGenerator.exe: impossibile aprire la finestra: il plugin di piattaforma "
-           "\"windows\" di Qt non è installato.";
+           "\"windows\" di Qt non è installato."
+        << false;
 }
 
 // A program that cannot start says why in a box of its own, in Italian, and
@@ -229,13 +257,19 @@ void TestWindowsWindow::startFailure()
     QFETCH(QString, leftOut);
     QFETCH(QString, title);
     QFETCH(QString, text);
+    QFETCH(bool, qtBox);
     const QTemporaryDir copy;
     QVERIFY(CopyWithout(leftOut, copy.path()));
     TWindowsProgram program{QDir(copy.path())};
     const QString box = program.WaitForWindow(title);
     QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
 
-    QCOMPARE(BoxText(program, box), Boxed(title, text));
+    // xdotool finds titles whatever their case.
+    QCOMPARE(Xdotool({QStringLiteral("getwindowname"), box}).trimmed(), title);
+    if (qtBox)
+        QCOMPARE(BoxText(program, box), Boxed(title, text));
+    else
+        QCOMPARE(SystemBoxText(program), text);
     program.Key(box, QStringLiteral("Return"));
     QVERIFY2(program.WaitForExit(20000), qPrintable(program.State()));
     QCOMPARE(program.ExitCode(), 1);
