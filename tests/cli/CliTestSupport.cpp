@@ -112,6 +112,13 @@ QStringList PythonJson(const QString &json, const QString &script)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList TargetFields(const TCliRun &run, const QString &fields)
+{
+    return PythonJson(run.Out, QStringLiteral("for t in document['databases'][0]['targets']:\n"
+                                              "    print(*(t[f] for f in %1))")
+                                   .arg(fields));
+}
+
 QStringList Isql(const QString &database, const QString &script)
 {
     const QString output =

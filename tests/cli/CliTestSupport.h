@@ -43,6 +43,9 @@ TCliRun FinishedRun(QProcess &process);
 // at any size, and returns the lines that script prints; script finds the
 // parsed document in "document".
 QStringList PythonJson(const QString &json, const QString &script);
+// One line per target of the JSON report's only database: the values of
+// fields, a Python tuple of their names such as "('before', 'after')".
+QStringList TargetFields(const TCliRun &run, const QString &fields);
 
 // Runs a program with input on its standard input, and returns what it
 // printed, its standard error too; raises std::runtime_error when it fails.

@@ -23,19 +23,6 @@ private:
     TTestServer Fb4{QStringLiteral("fb4"), "SETGEN_FB4_SERVER_DIR"};
 };
 
-namespace
-{
-
-// One line per target of the report's only database: the fields named.
-QStringList TargetFields(const TCliRun &run, const QString &fields)
-{
-    return PythonJson(run.Out, QStringLiteral("for t in document['databases'][0]['targets']:\n"
-                                              "    print(*(t[f] for f in %1))")
-                                   .arg(fields));
-}
-
-} // namespace
-
 void TestCliServers::initTestCase()
 {
     for (const TTestServer *server : {&Fb3, &Fb4})

@@ -4,6 +4,7 @@
 #include "RunningProgram.h"
 #include "SilentListener.h"
 #include "VirtualDisplay.h"
+#include "WindowButtons.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,16 +60,6 @@ const QString MainTitle = QStringLiteral("Generatori");
 // The program's boxes are captioned after its executable, SetGenerator.
 const QString BoxTitle = QStringLiteral("Setgenerator");
 constexpr int EndWithinMs = 2000;
-
-// The centres of the buttons, in the window's 96-dpi layout.
-struct TButton {
-    int X;
-    int Y;
-};
-constexpr TButton Sfoglia{337, 52};
-constexpr TButton AvviaSingolo{116, 106};
-constexpr TButton AvviaTutti{229, 107};
-constexpr TButton Esci{325, 107};
 
 void Click(TRunningProgram &program, const QString &window, TButton button)
 {

@@ -3,6 +3,7 @@
 #include "RunningProgram.h"
 #include "TestServer.h"
 #include "VirtualDisplay.h"
+#include "WindowButtons.h"
 #include "WindowsPrograms.h"
 
 #include <QDir>
@@ -46,15 +47,6 @@ namespace
 const QString MainTitle = QStringLiteral("Generatori");
 // The program's boxes are captioned after its executable, SetGenerator.exe.
 const QString BoxTitle = QStringLiteral("Setgenerator");
-
-// The centres of the buttons, in the window's 96-dpi layout.
-struct TButton {
-    int X;
-    int Y;
-};
-constexpr TButton AvviaSingolo{116, 106};
-constexpr TButton AvviaTutti{229, 107};
-constexpr TButton Esci{325, 107};
 
 // The window program of folder, under Wine, with Qt's own choice of platform,
 // and Wine's trace of the system's message boxes on its standard error.
