@@ -118,10 +118,8 @@ QStringList Generators(const QString &database, const QStringList &expected)
 
 void TestCliLinkUses::initTestCase()
 {
-    for (const TTestServer *server : {&Fb3, &Fb4})
-        QVERIFY2(
-            server->IsRunning(),
-            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
+    const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
+    QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
 }
 
 void TestCliLinkUses::movesOnlyGeneratorsWhoseUsesAreKnown_data()

@@ -161,10 +161,8 @@ TFixtureSchema OneLinkSchema(const QString &keyType, bool ascendingIndex, qint64
 void TestCliLinks::initTestCase()
 {
     QVERIFY(Dir.isValid());
-    for (const TTestServer *server : {&Fb3, &Fb4})
-        QVERIFY2(
-            server->IsRunning(),
-            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
+    const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
+    QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
 }
 
 QString TestCliLinks::NewDatabase()

@@ -118,10 +118,8 @@ set generator GEN_COMUNE to 2;
 void TestDiscoveredLinkResetServer::initTestCase()
 {
     QVERIFY(Dir.isValid());
-    for (const TTestServer *server : {&Fb3, &Fb4})
-        QVERIFY2(
-            server->IsRunning(),
-            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
+    const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
+    QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
 }
 
 void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows_data()

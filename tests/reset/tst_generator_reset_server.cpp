@@ -150,10 +150,9 @@ bool IsRefusal(const QString &error, bool readConsistency)
 void TestGeneratorResetServer::initTestCase()
 {
     QVERIFY(Dir.isValid());
-    for (const TTestServer *server : {&Fb3, &Fb4, &Fb4ReadConsistency0, &OtherFb3, &OtherFb4})
-        QVERIFY2(
-            server->IsRunning(),
-            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
+    const QString notRunning =
+        ServersNotRunning({&Fb3, &Fb4, &Fb4ReadConsistency0, &OtherFb3, &OtherFb4});
+    QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
 }
 
 void TestGeneratorResetServer::resetThroughServer_data()

@@ -82,10 +82,8 @@ TReported Reset(TGeneratorReset &reset, TEntry entry, const QString &name)
 
 void TestLostMoveAnswer::initTestCase()
 {
-    for (const TTestServer *server : {&Fb3, &Fb4})
-        QVERIFY2(
-            server->IsRunning(),
-            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
+    const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
+    QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
 }
 
 void TestLostMoveAnswer::connectionLostDuringMove_data()

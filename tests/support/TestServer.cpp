@@ -36,3 +36,11 @@ QString TTestServer::NewDatabase(const TFixtureSchema &schema)
     CreateFixtureDatabase(DatabaseName(path), schema, Password);
     return DatabaseName(path);
 }
+
+QString ServersNotRunning(std::initializer_list<const TTestServer *> servers)
+{
+    for (const TTestServer *server : servers)
+        if (!server->IsRunning())
+            return QStringLiteral("the %1 test server is not running").arg(server->Label);
+    return {};
+}

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 // One of the private loopback servers that the test suite starts around a
 // test program (setgenerator_add_server), found through the environment
 // variable that names its folder.
@@ -35,3 +37,7 @@ private:
     QString Port;
     QStringList Created;
 };
+
+// What keeps a test program whose cases run on servers from running: the
+// first of servers that is not running, named; empty when all of them run.
+QString ServersNotRunning(std::initializer_list<const TTestServer *> servers);

@@ -31,10 +31,8 @@ private:
 
 void TestWindowsCli::initTestCase()
 {
-    for (const TTestServer *server : {&Fb3, &Fb4})
-        QVERIFY2(
-            server->IsRunning(),
-            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
+    const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
+    QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
 }
 
 void TestWindowsCli::checkResetCheck_data()

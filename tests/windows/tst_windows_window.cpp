@@ -142,10 +142,8 @@ void TestWindowsWindow::initTestCase()
     Run(QStringLiteral("wineserver"), {QStringLiteral("-w")});
     QVERIFY2(Display.Start(), qPrintable(Display.Failure()));
     QVERIFY2(Display.StartWindowManager(), qPrintable(Display.Failure()));
-    for (const TTestServer *server : {&Fb3, &Fb4})
-        QVERIFY2(
-            server->IsRunning(),
-            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
+    const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
+    QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
     // A program that cannot start, for a library or plugin left out, shows a
     // box of its own and waits: every case would wait for the window in vain.
     TWindowsProgram program;

@@ -196,10 +196,8 @@ TMeasuredCheck MeasureCheck(TTestServer &server, const TFixtureSchema &schema)
 void TestLinkDiscoveryServer::initTestCase()
 {
     QVERIFY(Dir.isValid());
-    for (const TTestServer *server : {&Fb3, &Fb4})
-        QVERIFY2(
-            server->IsRunning(),
-            qPrintable(QStringLiteral("the %1 test server is not running").arg(server->Label)));
+    const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
+    QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
 }
 
 void TestLinkDiscoveryServer::findsTheSchemasLinks_data()
