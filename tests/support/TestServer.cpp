@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <utility>
 
 TTestServer::TTestServer(QString label, const char *folderVariable, QString password)
@@ -39,8 +40,10 @@ QString TTestServer::NewDatabase(const TFixtureSchema &schema)
 
 QString ServersNotRunning(std::initializer_list<const TTestServer *> servers)
 {
-    for (const TTestServer *server : servers)
-        if (!server->IsRunning())
-            return QStringLiteral("the %1 test server is not running").arg(server->Label);
-    return {};
+    const auto stopped =
+        std::find_if(servers.begin(), servers.end(),
+                     [](const TTestServer *server) { return !server->IsRunning(); });
+    if (stopped == servers.end())
+        return {};
+    return QStringLiteral("the %1 test server is not running").arg((*stopped)->Label);
 }
