@@ -3,7 +3,7 @@
 #include "Attachment.h"
 #include "BenchDatabase.h"
 #include "DatabaseFacts.h"
-#include "DiscoveredLinkReset.h"
+#include "GroupReset.h"
 #include "GeneratorCheck.h"
 #include "GeneratorRead.h"
 #include "GeneratorTargets.h"
@@ -105,7 +105,7 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
             false),
         Timed([&] {
             std::optional<TDatabaseFacts> facts;
-            ResetDiscoveredGenerator(attachment, {link.Link}, facts, {link}, TAheadGenerator::Keep,
+            ResetGeneratorGroup(attachment, {link.Link}, facts, {link}, TAheadGenerator::Keep,
                                      reset);
         }),
     };

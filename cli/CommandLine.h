@@ -3,7 +3,7 @@
 #include "Attachment.h"
 #include "DatabaseReport.h"
 #include "GeneratorTargets.h"
-#include "TargetReset.h"
+#include "LinkOutcome.h"
 
 #include <QList>
 #include <QString>

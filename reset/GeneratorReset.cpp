@@ -1,9 +1,9 @@
 #include "GeneratorReset.h"
 
-#include "DiscoveredLinkReset.h"
 #include "Error.h"
 #include "FirebirdClient.h"
 #include "GeneratorRead.h"
+#include "GroupReset.h"
 #include "LinkErrorText.h"
 #include "LinkStatus.h"
 #include "Transaction.h"
@@ -49,14 +49,14 @@ void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath,
     Attachment.Release();
     Attach(DatabasePath);
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
-    TTargetOutcome outcome;
-    outcome.Link = Link;
+    TGeneratorOutcome outcome;
     try {
-        ResetTarget(*Attachment, RunLinks, RunFacts, outcome);
+        ResetGeneratorGroup(*Attachment, RunLinks, RunFacts, WholeTableGroup(Link),
+                            TAheadGenerator::Lower, outcome);
     } catch (const TMoveInDoubt &doubt) {
-        SettleMoveInDoubt(DatabasePath, doubt, outcome);
-        if (!outcome.Error.isEmpty())
-            throw TError(outcome.Error);
+        SettleMoveInDoubt(DatabasePath, doubt, outcome.Generator);
+        if (!outcome.Generator.Error.isEmpty())
+            throw TError(outcome.Generator.Error);
     } catch (const TError &) {
         AbortSwitch.ThrowIfAborted();
         throw;
@@ -116,12 +116,12 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     std::optional<TDatabaseFacts> facts = std::move(read);
     for (const TGeneratorLink &link : links) {
-        TTargetOutcome outcome;
-        outcome.Link = link;
-        const bool goOn = RunStep(databaseName, outcome, [&] {
-            ResetTarget(*Attachment, links, facts, outcome, TAheadGenerator::Lower);
+        TGeneratorOutcome outcome;
+        const bool goOn = RunStep(databaseName, outcome.Generator, [&] {
+            ResetGeneratorGroup(*Attachment, links, facts, WholeTableGroup(link),
+                                TAheadGenerator::Lower, outcome);
         });
-        report.Outcomes << outcome;
+        report.Outcomes << outcome.Generator;
         if (!goOn)
             break;
     }
@@ -206,7 +206,7 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
             fed << found.Links[position].Discovered;
         TGeneratorOutcome outcome;
         const bool done = RunStep(databaseName, outcome.Generator, [&] {
-            ResetDiscoveredGenerator(*Attachment, links, facts, fed, ahead, outcome);
+            ResetGeneratorGroup(*Attachment, links, facts, fed, ahead, outcome);
         });
         const QList<TTargetOutcome> linkOutcomes = LinkOutcomes(outcome);
         for (qsizetype member = 0; member < group.size(); ++member)

@@ -5,8 +5,8 @@
 #include "GeneratorCheck.h"
 #include "GeneratorMove.h"
 #include "GeneratorTargets.h"
+#include "LinkOutcome.h"
 #include "LinkPlan.h"
-#include "TargetReset.h"
 
 #include <QList>
 #include <QString>
@@ -48,8 +48,8 @@ public:
                                       const QList<TGeneratorLink> &links);
 
     // Resets the links the database's catalogue shows, on one attachment,
-    // a generator at a time with ResetDiscoveredGenerator: the links a
-    // generator feeds together, in one transaction. The report's Outcomes
+    // a group at a time with ResetGeneratorGroup: the links a generator
+    // feeds together, in one transaction. The report's Outcomes
     // hold one for each link found, in discovery's order; a link that its
     // plan holds, or that the run did not reach, has nothing but its Link.
     // The first error, or an outcome left unknown, ends the run, as for

@@ -5,7 +5,6 @@
 #include "GeneratorLink.h"
 #include "GeneratorRead.h"
 #include "Statement.h"
-#include "TargetReset.h"
 #include "Transaction.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "Attachment.h"
 #include "DatabaseFacts.h"
-#include "DiscoveredLinkReset.h"
+#include "GroupReset.h"
 #include "DiscoveryFixture.h"
 #include "GeneratorReset.h"
 #include "GeneratorTargets.h"
@@ -83,7 +83,7 @@ QString Reset(const QString &name, const TDiscoveredLink &link, TGeneratorOutcom
     const TAttachment attachment(name, ClinicLogin());
     std::optional<TDatabaseFacts> facts;
     return ErrorOf(
-        [&] { ResetDiscoveredGenerator(attachment, {link.Link}, facts, {link}, ahead, outcome); });
+        [&] { ResetGeneratorGroup(attachment, {link.Link}, facts, {link}, ahead, outcome); });
 }
 
 // One generator for the keys of two tables, each given by its trigger; the

@@ -1,4 +1,7 @@
-#include "DiscoveredLinkReset.h"
+#include "GroupReset.h"
+
+#include "Attachment.h"
+#include "ClientStatus.h"
 
 #include "DatabaseFacts.h"
 #include "GeneratorMove.h"
@@ -7,7 +10,6 @@
 #include "KeyRead.h"
 #include "KeyValue.h"
 #include "TableGuard.h"
-#include "TargetReset.h"
 #include "Transaction.h"
 
 #include <QScopeGuard>
@@ -19,6 +21,55 @@
 namespace
 {
 
+// NEXT VALUE FOR then steps down into the keys the table holds: no value of
+// the generator makes the inserts work.
+void RequireRisingIncrement(const TGeneratorLink &link, std::optional<qint64> increment)
+{
+    if (increment && *increment < 0)
+        throw TError(QStringLiteral("Il generatore %1 ha incremento %2: NEXT VALUE FOR ne dà "
+                                    "valori sempre più piccoli, che ricadono sulle chiavi già "
+                                    "presenti nella tabella %3, e nessuna reimpostazione lo "
+                                    "evita. Il generatore non è stato modificato: correggerne "
+                                    "l'incremento (ALTER SEQUENCE %1 INCREMENT BY 1) e riprovare.")
+                         .arg(link.GeneratorName)
+                         .arg(*increment)
+                         .arg(link.TableName));
+}
+
+// The generator lies above the table's largest key. A key that another
+// connection took before the reset and has yet to insert may lie between the
+// two, and would be handed out again once the generator is lowered. So it is
+// lowered only with the table taken from every writer, at once or not at
+// all, and only if no key has been taken since the generator was read. Left
+// where it is, it only leaves a gap in the keys.
+void LowerToMaximum(const TAttachment &attachment, const TDatabaseFacts &facts,
+                    TTargetOutcome &outcome)
+{
+    const TGeneratorLink &link = outcome.Link;
+    std::unique_ptr<TTransaction> reserved;
+    try {
+        reserved =
+            std::make_unique<TTransaction>(attachment, TTransactionKind::NoWait,
+                                           TReservedTable{CatalogueName(link, link.TableName)});
+    } catch (const TClientError &error) {
+        if (!error.IsLockConflict())
+            throw;
+        const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
+        outcome.After = ReadGenerator(attachment, transaction, link).Value;
+        return;
+    }
+    // Rows committed since the first read, keys fetched before it among them.
+    const TColumnValue above = ReadKeyMaximum(attachment, *reserved, facts, link, outcome.Maximum);
+    if (above.Kind != TColumnValue::TKind::Null) {
+        outcome.Maximum = GeneratorValueOf(above, link);
+        outcome.EmptyTable = false;
+    }
+    outcome.After =
+        *outcome.Maximum >= *outcome.Before
+            ? RaiseGenerator(attachment, *reserved, link, *outcome.Before, *outcome.Maximum)
+            : LowerUnlessMoved(attachment, *reserved, link, *outcome.Before, *outcome.Maximum);
+}
+
 const TDiscoveredLink *IdentityAmong(const QList<TDiscoveredLink> &links)
 {
     const auto found = std::find_if(links.begin(), links.end(), [](const TDiscoveredLink &link) {
@@ -29,10 +80,9 @@ const TDiscoveredLink *IdentityAmong(const QList<TDiscoveredLink> &links)
 
 } // namespace
 
-void ResetDiscoveredGenerator(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
-                              std::optional<TDatabaseFacts> &facts,
-                              const QList<TDiscoveredLink> &links, TAheadGenerator ahead,
-                              TGeneratorOutcome &outcome)
+void ResetGeneratorGroup(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
+                         std::optional<TDatabaseFacts> &facts, const QList<TDiscoveredLink> &links,
+                         TAheadGenerator ahead, TGeneratorOutcome &outcome)
 {
     const TGeneratorLink &first = links.first().Link;
     outcome.Generator.Link = first;
@@ -88,20 +138,29 @@ void ResetDiscoveredGenerator(const TAttachment &attachment, const QList<TGenera
     // Lowered, the generator must land on the largest key, which only the
     // whole table tells once every key lies below the generator.
     TTargetOutcome &linkOutcome = outcome.Links.first();
-    linkOutcome.Read = TKeyRead::WholeTable;
     const auto wholeTableMaximum = qScopeGuard([&] {
+        linkOutcome.Read = TKeyRead::WholeTable;
         linkOutcome.Maximum = outcome.Generator.Maximum;
         linkOutcome.EmptyTable = outcome.Generator.EmptyTable;
     });
-    if (identity) {
-        // Reserved, the table lets no insert draw a key until the restart ends.
+    if (linkOutcome.Read == TKeyRead::FromGenerator) {
         const TColumnValue whole = GuardedMaximum(attachment, *transaction, *facts, first);
         outcome.Generator.EmptyTable = whole.Kind == TColumnValue::TKind::Null;
         outcome.Generator.Maximum = GeneratorValueOf(whole, first);
+    }
+    if (identity) {
+        // Reserved, the table lets no insert draw a key until the restart ends.
         outcome.Generator.After = RestartIdentity(attachment, *transaction, first, generator.Value,
                                                   *outcome.Generator.Maximum, increment);
         return;
     }
     transaction.reset();
-    ResetTarget(attachment, runLinks, facts, outcome.Generator, TAheadGenerator::Lower);
+    LowerToMaximum(attachment, *facts, outcome.Generator);
+}
+
+QList<TDiscoveredLink> WholeTableGroup(const TGeneratorLink &link)
+{
+    TDiscoveredLink member;
+    member.Link = link;
+    return {member};
 }
