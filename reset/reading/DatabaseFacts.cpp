@@ -147,16 +147,51 @@ QString KeyMaximumStatement(const TGeneratorLink &link, unsigned dialect,
     return above ? QStringLiteral("%1 where %2 > %3").arg(read, key).arg(*above) : read;
 }
 
+namespace
+{
+
+TValueWithIntegers ReadMaximumStatement(const TAttachment &attachment,
+                                        const TTransaction &transaction,
+                                        const TDatabaseFacts &facts, const TGeneratorLink &link,
+                                        const QString &statement, int alongside)
+{
+    const std::optional<TKeyColumn> column = facts.KeyColumnOf(link);
+    if (!column)
+        return SelectValueWithIntegers(attachment, transaction, statement, TWantedForm::Integer, 0,
+                                       alongside);
+    const std::optional<TWantedForm> form = column->WantedForm();
+    if (!form)
+        return {column->Unreadable(), {}};
+    return SelectValueWithIntegers(attachment, transaction, statement, *form, -column->Scale,
+                                   alongside);
+}
+
+} // namespace
+
 TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &transaction,
                             const TDatabaseFacts &facts, const TGeneratorLink &link,
                             std::optional<qint64> above)
 {
-    const std::optional<TKeyColumn> column = facts.KeyColumnOf(link);
-    const QString statement = KeyMaximumStatement(link, attachment.Dialect(), above);
-    if (!column)
-        return SelectValueAs(attachment, transaction, statement, TWantedForm::Integer);
-    const std::optional<TWantedForm> form = column->WantedForm();
-    if (!form)
-        return column->Unreadable();
-    return SelectValueAs(attachment, transaction, statement, *form, -column->Scale);
+    return ReadMaximumStatement(attachment, transaction, facts, link,
+                                KeyMaximumStatement(link, attachment.Dialect(), above), 0)
+        .Value;
+}
+
+TValueWithIntegers ReadKeyMaximumAlongside(const TAttachment &attachment,
+                                           const TTransaction &transaction,
+                                           const TDatabaseFacts &facts, const TGeneratorLink &link,
+                                           const QStringList &alongside)
+{
+    const QString columns = alongside.join(QStringLiteral(", "));
+    TValueWithIntegers read =
+        ReadMaximumStatement(attachment, transaction, facts, link,
+                             QStringLiteral("select (%1), %2 from rdb$database")
+                                 .arg(KeyMaximumStatement(link, attachment.Dialect()), columns),
+                             static_cast<int>(alongside.size()));
+    // A type no form reads is known without asking; the columns alongside still are not.
+    if (read.Integers.isEmpty())
+        read.Integers = SelectIntegers(attachment, transaction,
+                                       QStringLiteral("select %1 from rdb$database").arg(columns),
+                                       static_cast<int>(alongside.size()));
+    return read;
 }

@@ -59,3 +59,10 @@ QString KeyMaximumStatement(const TGeneratorLink &link, unsigned dialect,
 TColumnValue ReadKeyMaximum(const TAttachment &attachment, const TTransaction &transaction,
                             const TDatabaseFacts &facts, const TGeneratorLink &link,
                             std::optional<qint64> above = std::nullopt);
+
+// ReadKeyMaximum of the whole table, and in the same call to the server the
+// whole numbers of alongside, columns of a select from RDB$DATABASE.
+TValueWithIntegers ReadKeyMaximumAlongside(const TAttachment &attachment,
+                                           const TTransaction &transaction,
+                                           const TDatabaseFacts &facts, const TGeneratorLink &link,
+                                           const QStringList &alongside);

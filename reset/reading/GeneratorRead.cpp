@@ -28,11 +28,7 @@ void ReadInto(TGeneratorState &state, const TAttachment &attachment, const TRead
 
 } // namespace
 
-namespace
-{
-
-// The columns that read link's generator: its value and its increment.
-QString GeneratorColumns(const TAttachment &attachment, const TGeneratorLink &link)
+QStringList GeneratorColumns(const TAttachment &attachment, const TGeneratorLink &link)
 {
     const QString increment =
         HasFirebird3Catalogue(attachment.DatabaseVersion())
@@ -40,9 +36,13 @@ QString GeneratorColumns(const TAttachment &attachment, const TGeneratorLink &li
                              "where rdb$generator_name = %1)")
                   .arg(StringLiteral(CatalogueName(link, link.GeneratorName)))
             : QStringLiteral("null");
-    return QStringLiteral("gen_id(%1, 0), %2")
-        .arg(StatementName(link, link.GeneratorName, attachment.Dialect()), increment);
+    return {QStringLiteral("gen_id(%1, 0)")
+                .arg(StatementName(link, link.GeneratorName, attachment.Dialect())),
+            increment};
 }
+
+namespace
+{
 
 // Links read together in one statement: a statement of this many stays well
 // inside the length Firebird 3 takes.
@@ -203,9 +203,11 @@ QList<TGeneratorState> ReadFoundLinkStates(const TAttachment &attachment,
 TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
                                 const TGeneratorLink &link)
 {
-    const QList<std::optional<qint64>> values = SelectIntegers(
-        attachment, transaction,
-        QStringLiteral("select %1 from rdb$database").arg(GeneratorColumns(attachment, link)), 2);
+    const QList<std::optional<qint64>> values =
+        SelectIntegers(attachment, transaction,
+                       QStringLiteral("select %1 from rdb$database")
+                           .arg(GeneratorColumns(attachment, link).join(QStringLiteral(", "))),
+                       2);
     return {values[0].value_or(0), values[1]};
 }
 

@@ -10,6 +10,10 @@ class TTransaction;
 struct TDatabaseFacts;
 struct TDatabaseVersion;
 
+// The two columns of a select from RDB$DATABASE that read link's generator:
+// its value and its increment.
+QStringList GeneratorColumns(const TAttachment &attachment, const TGeneratorLink &link);
+
 // Reads link's generator in one call to the server, in the transaction given.
 TGeneratorReading ReadGenerator(const TAttachment &attachment, const TTransaction &transaction,
                                 const TGeneratorLink &link);

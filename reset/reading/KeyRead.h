@@ -30,6 +30,16 @@ void TakeKeyMaximum(const TColumnValue &maximum, const TDiscoveredLink &link,
 // Reads link's keys from the value of generator, read before in the same
 // transaction, up where an ascending index allows, the whole table
 // elsewhere; facts were read for link. Raises a TError when a read fails.
+// Reads link's generator, and its keys as ReadDiscoveredLink does, in one
+// call to the server where its whole table is read. Empty where the keys are
+// read from the generator's value up, which must be known first, and where
+// that call fails other than by a lost connection: read one after the other,
+// each read then fails in its own words.
+std::optional<TLinkReading> ReadGeneratorWithWholeTable(const TAttachment &attachment,
+                                                        const TTransaction &transaction,
+                                                        const TDatabaseFacts &facts,
+                                                        const TDiscoveredLink &link);
+
 TLinkReading ReadDiscoveredLink(const TAttachment &attachment, const TTransaction &transaction,
                                 const TDatabaseFacts &facts, const TDiscoveredLink &link,
                                 const TGeneratorReading &generator);

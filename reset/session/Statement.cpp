@@ -137,6 +137,22 @@ TColumnValue ColumnValue(Firebird::IMessageMetadata *metadata, const unsigned ch
 }
 
 // A prepared statement, freed on the server when the object ends.
+// The count BIGINT columns of message from column first on.
+QList<std::optional<qint64>> IntegersOf(Firebird::IMessageMetadata *metadata,
+                                        const unsigned char *message, int first, int count)
+{
+    TClientStatus status;
+    QList<std::optional<qint64>> values;
+    for (int column = first; column < first + count; ++column) {
+        const auto index = static_cast<unsigned>(column);
+        if (Read<short>(message + metadata->getNullOffset(&status, index)) != 0)
+            values << std::nullopt;
+        else
+            values << Read<qint64>(message + metadata->getOffset(&status, index));
+    }
+    return values;
+}
+
 class TPreparedStatement
 {
 public:
@@ -190,20 +206,32 @@ void ExecuteStatement(const TAttachment &attachment, const TTransaction &transac
                                  attachment.Dialect(), nullptr, nullptr, nullptr, nullptr);
 }
 
-TColumnValue SelectValueAs(const TAttachment &attachment, const TTransaction &transaction,
-                           const QString &statement, TWantedForm form, int scale)
+TValueWithIntegers SelectValueWithIntegers(const TAttachment &attachment,
+                                           const TTransaction &transaction,
+                                           const QString &statement, TWantedForm form, int scale,
+                                           int integers)
 {
-    const TMetadata output = MessageOf({FieldFor(form, scale)});
+    std::vector<TField> fields(static_cast<std::size_t>(integers) + 1,
+                               TField{SQL_INT64 + 1, sizeof(qint64)});
+    fields[0] = FieldFor(form, scale);
+    const TMetadata output = MessageOf(fields);
     TClientStatus status;
     std::vector<unsigned char> message(output->getMessageLength(&status));
     attachment.Handle()->execute(&status, transaction.Handle(), 0, statement.toUtf8().constData(),
                                  attachment.Dialect(), nullptr, nullptr, output.get(),
                                  message.data());
-    TColumnValue value = ColumnValue(output.get(), message.data());
+    TValueWithIntegers row{ColumnValue(output.get(), message.data()),
+                           IntegersOf(output.get(), message.data(), 1, integers)};
     // The text is the server's writing of a number, not a text of the table.
-    if (form == TWantedForm::Decimal && value.Kind == TColumnValue::TKind::Text)
-        value.Kind = TColumnValue::TKind::Decimal;
-    return value;
+    if (form == TWantedForm::Decimal && row.Value.Kind == TColumnValue::TKind::Text)
+        row.Value.Kind = TColumnValue::TKind::Decimal;
+    return row;
+}
+
+TColumnValue SelectValueAs(const TAttachment &attachment, const TTransaction &transaction,
+                           const QString &statement, TWantedForm form, int scale)
+{
+    return SelectValueWithIntegers(attachment, transaction, statement, form, scale, 0).Value;
 }
 
 QList<std::optional<qint64>> SelectIntegers(const TAttachment &attachment,
@@ -217,15 +245,7 @@ QList<std::optional<qint64>> SelectIntegers(const TAttachment &attachment,
     attachment.Handle()->execute(&status, transaction.Handle(), 0, statement.toUtf8().constData(),
                                  attachment.Dialect(), nullptr, nullptr, output.get(),
                                  message.data());
-    QList<std::optional<qint64>> values;
-    for (int column = 0; column < columns; ++column) {
-        const auto index = static_cast<unsigned>(column);
-        if (Read<short>(message.data() + output->getNullOffset(&status, index)) != 0)
-            values << std::nullopt;
-        else
-            values << Read<qint64>(message.data() + output->getOffset(&status, index));
-    }
-    return values;
+    return IntegersOf(output.get(), message.data(), 0, columns);
 }
 
 QStringList SelectTexts(const TAttachment &attachment, const TTransaction &transaction,

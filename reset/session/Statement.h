@@ -42,6 +42,17 @@ enum class TWantedForm {
 TColumnValue SelectValueAs(const TAttachment &attachment, const TTransaction &transaction,
                            const QString &statement, TWantedForm form, int scale = 0);
 
+// SelectValueAs, with the integers columns that follow the first each asked
+// for as a BIGINT, in the same call to the server; a NULL is empty.
+struct TValueWithIntegers {
+    TColumnValue Value;
+    QList<std::optional<qint64>> Integers;
+};
+TValueWithIntegers SelectValueWithIntegers(const TAttachment &attachment,
+                                           const TTransaction &transaction,
+                                           const QString &statement, TWantedForm form, int scale,
+                                           int integers);
+
 // Executes a query that yields one row of whole numbers, each asked for as a
 // BIGINT, in a single call to the server; a NULL is empty.
 QList<std::optional<qint64>> SelectIntegers(const TAttachment &attachment,

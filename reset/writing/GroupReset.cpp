@@ -97,13 +97,20 @@ void ResetGeneratorGroup(const TAttachment &attachment, const QList<TGeneratorLi
         tables << TGuardedTable{link.Link, link.Facts.Identity != TIdentityKind::None};
     std::unique_ptr<TTransaction> transaction =
         GuardedTransaction(attachment, runLinks, facts, tables);
-    const TGeneratorReading generator = ReadGenerator(attachment, *transaction, first);
+    // Over a server each call costs a round trip: the first table's keys
+    // come with the generator where that table is read whole.
+    const std::optional<TLinkReading> firstReading =
+        ReadGeneratorWithWholeTable(attachment, *transaction, *facts, links.first());
+    const TGeneratorReading generator =
+        firstReading ? firstReading->Generator : ReadGenerator(attachment, *transaction, first);
     outcome.Generator.Before = generator.Value;
     RequireRisingIncrement(first, generator.Increment);
     bool allEmpty = true;
     for (qsizetype position = 0; position < links.size(); ++position) {
         const TLinkReading reading =
-            ReadDiscoveredLink(attachment, *transaction, *facts, links[position], generator);
+            position == 0 && firstReading
+                ? *firstReading
+                : ReadDiscoveredLink(attachment, *transaction, *facts, links[position], generator);
         TTargetOutcome &linkOutcome = outcome.Links[position];
         linkOutcome.Maximum = reading.Maximum;
         linkOutcome.EmptyTable = reading.EmptyTable;

@@ -57,16 +57,6 @@ constexpr int FullRun = -1;
 // a second through the server: long enough to act while the read runs.
 constexpr int SlowTableRows = 300000;
 
-// Counts the statements that another attachment, the reset's, is executing
-// to read the largest key of target 1.
-QString ResetReadingStatement()
-{
-    return QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
-                          "and mon$attachment_id <> current_connection "
-                          "and mon$sql_text starting with '%1'")
-        .arg(GeneratorTargets[1].ReadStatement);
-}
-
 TGeneratorValues ExpectedAfter(int index)
 {
     if (index == FullRun)
@@ -141,7 +131,7 @@ void TestServerFaults::killedDuringFullRun()
         const QDeadlineTimer deadline(60000);
         while (watcher.GeneratorValue(firstGenerator) == Untouched && !deadline.hasExpired())
             ;
-        const QString resetReading = ResetReadingStatement();
+        const QString resetReading = KeyReadingQuery(1);
         while (watcher.SingleValue(resetReading) == 0 && !deadline.hasExpired())
             ;
         QVERIFY2(!deadline.hasExpired(), "the run never reached the table of target 1");
@@ -317,7 +307,7 @@ void TestServerFaults::abortedWhileServerFrozen()
             run.join();
     });
     const QDeadlineTimer deadline(60000);
-    while (watcher.SingleValue(ResetReadingStatement()) == 0 && !deadline.hasExpired())
+    while (watcher.SingleValue(KeyReadingQuery(1)) == 0 && !deadline.hasExpired())
         ;
     QVERIFY2(!deadline.hasExpired(), "the run never reached the table of target 1");
 

@@ -86,3 +86,12 @@ QString TDatabaseChecker::TableChecksum(const QString &tableName)
                                      "coalesce(sum(mod(hash(%1), 4294967291)), 0) from \"%2\"")
                           .arg(fields.join(QStringLiteral(" || '|' || ")), tableName));
 }
+
+QString KeyReadingQuery(int target)
+{
+    // The reset may read the generator in the same statement.
+    return QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
+                          "and mon$attachment_id <> current_connection "
+                          "and mon$sql_text containing '%1'")
+        .arg(GeneratorTargets[target].ReadStatement);
+}

@@ -32,3 +32,7 @@ private:
 
     TAttachment Attachment;
 };
+
+// A query that counts other connections' statements reading the largest key
+// of the clinic's target, as a reset reads it.
+QString KeyReadingQuery(int target);

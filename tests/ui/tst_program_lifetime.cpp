@@ -124,15 +124,6 @@ private:
     bool IsHeld = false;
 };
 
-// Counts the reset's statements that are reading the largest key of target.
-QString ResetReading(int target)
-{
-    return QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
-                          "and mon$attachment_id <> current_connection "
-                          "and mon$sql_text starting with '%1'")
-        .arg(GeneratorTargets[target].ReadStatement);
-}
-
 } // namespace
 
 void TestProgramLifetime::initTestCase()
@@ -298,7 +289,7 @@ void TestProgramLifetime::endDuringFrozenRun()
     QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
     program.Type(window, name);
     Click(program, window, AvviaTutti);
-    QTRY_VERIFY2_WITH_TIMEOUT(checker.SingleValue(ResetReading(waitingTarget)) > 0,
+    QTRY_VERIFY2_WITH_TIMEOUT(checker.SingleValue(KeyReadingQuery(waitingTarget)) > 0,
                               qPrintable(program.VisibleTitles()), 20000);
 
     QVERIFY(SignalServer(SIGSTOP));

@@ -104,15 +104,6 @@ bool RunGoing()
     return QGuiApplication::overrideCursor() != nullptr;
 }
 
-// Counts the reset's statements that are reading the largest key of target.
-QString ResetReading(int target)
-{
-    return QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
-                          "and mon$attachment_id <> current_connection "
-                          "and mon$sql_text starting with '%1'")
-        .arg(GeneratorTargets[target].ReadStatement);
-}
-
 // Another connection's change to the table of target 3 that it has not
 // committed: a reset that reads that table waits for it.
 constexpr int WaitingTarget = 3;
@@ -311,7 +302,7 @@ void TestWindowHandlers::windowStaysUsableDuringRun()
     other->Execute(PendingUpdate);
 
     Click("Button3");
-    QTRY_VERIFY_WITH_TIMEOUT(checker.SingleValue(ResetReading(WaitingTarget)) > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(checker.SingleValue(KeyReadingQuery(WaitingTarget)) > 0, 20000);
 
     QVERIFY(RunGoing());
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
@@ -355,7 +346,7 @@ void TestWindowHandlers::closingDuringRunAbortsIt()
     std::optional<TOtherWriter> other(std::in_place, path);
     other->Execute(PendingUpdate);
     Click("Button3");
-    QTRY_VERIFY_WITH_TIMEOUT(checker.SingleValue(ResetReading(WaitingTarget)) > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(checker.SingleValue(KeyReadingQuery(WaitingTarget)) > 0, 20000);
 
     QElapsedTimer timer;
     timer.start();
