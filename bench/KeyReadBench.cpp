@@ -3,10 +3,10 @@
 #include "Attachment.h"
 #include "BenchDatabase.h"
 #include "DatabaseFacts.h"
-#include "GroupReset.h"
 #include "GeneratorCheck.h"
 #include "GeneratorRead.h"
 #include "GeneratorTargets.h"
+#include "GroupReset.h"
 #include "Measure.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -87,8 +87,8 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
     const qint64 behind = rows - KeysBehind;
     SetGenerator(attachment, behind);
 
-    QList<TGeneratorState> checked;
-    TGeneratorOutcome reset;
+    QList<TLinkState> checked;
+    TGroupOutcome reset;
     std::vector<TContender> contenders = {
         Timed(
             [&] {
@@ -106,7 +106,7 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
         Timed([&] {
             std::optional<TDatabaseFacts> facts;
             ResetGeneratorGroup(attachment, {link.Link}, facts, {link}, TAheadGenerator::Keep,
-                                     reset);
+                                reset);
         }),
     };
     Measure(contenders, runs, [&] {
@@ -114,7 +114,7 @@ void RunKeyReadBench(const QString &cacheDir, int rows, int runs)
             throw std::runtime_error("the reset left the generator away from the largest key");
         SetGenerator(attachment, behind);
     });
-    const TGeneratorState &state = checked.value(0);
+    const TLinkState &state = checked.value(0);
     if (state.Read != TKeyRead::FromGenerator || state.Status() != TGeneratorStatus::Behind ||
         state.Maximum != rows || reset.Links.first().Read != TKeyRead::FromGenerator)
         throw std::runtime_error("the link was not read from the generator up");

@@ -14,24 +14,16 @@
 enum class TCommand { Links, Check, Reset };
 
 // One target of one database; a value not known is empty. For a check,
-// State holds what was found. For a reset, State.Value is the generator's
-// value read just before the write, State.Maximum the value the reset read
-// and wrote, State.Error why the target was not reset, or why its outcome is
-// unknown, and After the generator's value right after the move.
+// State holds what was found; for a reset, what the reset did as well.
 struct TTargetReport {
     QString Caption; // the target's, as the clinic's seven name it
-    TGeneratorState State;
-    std::optional<qint64> After;
-    // The generator may or may not have been moved (TTargetOutcome).
-    bool OutcomeUnknown = false;
-    // A generator above its table left there (TTargetOutcome).
-    bool LeftAhead = false;
+    TLinkState State;
     // Set for a link the catalogue showed: what a reset may do with it.
     std::optional<TPlannedLink> Plan;
     // How far the key column's type lets its values grow, where known.
     std::optional<TKeyHeadroom> Headroom;
 
-    static TTargetReport Of(const QString &caption, const TGeneratorState &state)
+    static TTargetReport Of(const QString &caption, const TLinkState &state)
     {
         TTargetReport report;
         report.Caption = caption;
@@ -54,13 +46,13 @@ inline TResetOutcome OutcomeOf(const TTargetReport &target)
 {
     if (target.Plan && target.Plan->Hold != TLinkHold::None)
         return TResetOutcome::Held;
-    if (target.OutcomeUnknown)
+    if (target.State.OutcomeUnknown)
         return TResetOutcome::Unknown;
     if (!target.State.Error.isEmpty())
         return TResetOutcome::Error;
-    if (target.LeftAhead)
+    if (target.State.LeftAhead)
         return TResetOutcome::LeftAhead;
-    return target.After ? TResetOutcome::Reset : TResetOutcome::NotRun;
+    return target.State.After ? TResetOutcome::Reset : TResetOutcome::NotRun;
 }
 
 // What a check says of a target.
@@ -90,6 +82,6 @@ struct TDatabaseReport {
     bool OutcomeUnknown() const
     {
         return std::any_of(Targets.begin(), Targets.end(),
-                           [](const TTargetReport &target) { return target.OutcomeUnknown; });
+                           [](const TTargetReport &target) { return target.State.OutcomeUnknown; });
     }
 };

@@ -23,25 +23,14 @@ QString FirstTargetError(const QList<TTargetReport> &targets)
 // A target keeps the increment and the key's kind read before the run; its
 // other values are those of its own reset, and none when the run ended
 // before it.
-TTargetReport ResetTargetReport(const QString &caption, const TGeneratorState &found,
-                                const TTargetOutcome *outcome)
+TTargetReport ResetTargetReport(const QString &caption, const TLinkState &found,
+                                const TLinkState *outcome)
 {
-    TGeneratorState state;
+    TLinkState state = outcome ? *outcome : TLinkState{};
     state.Link = found.Link;
     state.Increment = found.Increment;
     state.IdentityKey = found.IdentityKey;
-    if (!outcome)
-        return TTargetReport::Of(caption, state);
-    state.Value = outcome->Before;
-    state.Maximum = outcome->Maximum;
-    state.EmptyTable = outcome->EmptyTable;
-    state.Error = outcome->Error;
-    state.Read = outcome->Read;
-    TTargetReport report = TTargetReport::Of(caption, state);
-    report.After = outcome->After;
-    report.OutcomeUnknown = outcome->OutcomeUnknown;
-    report.LeftAhead = outcome->LeftAhead;
-    return report;
+    return TTargetReport::Of(caption, state);
 }
 
 // The largest key in use is the generator's value or the table's largest
@@ -49,9 +38,9 @@ TTargetReport ResetTargetReport(const QString &caption, const TGeneratorState &f
 // nor is the headroom.
 std::optional<TKeyHeadroom> HeadroomOf(const TTargetReport &target)
 {
-    const TGeneratorState &state = target.State;
+    const TLinkState &state = target.State;
     const std::optional<qint64> maximum = state.EmptyTable ? std::nullopt : state.Maximum;
-    const std::optional<qint64> value = target.After ? target.After : state.Value;
+    const std::optional<qint64> value = state.After ? state.After : state.Value;
     if (!value && !maximum)
         return std::nullopt;
     return KeyHeadroom(target.Plan->Discovered.Facts,
@@ -100,7 +89,7 @@ TDatabaseReport TCheckTask::Run(const QString &databaseName)
             return report;
         }
         const QList<TGeneratorTarget> targets = AllTargets();
-        const QList<TGeneratorState> states = Check.CheckGenerators(databaseName, LinksOf(targets));
+        const QList<TLinkState> states = Check.CheckGenerators(databaseName, LinksOf(targets));
         for (qsizetype position = 0; position < states.size(); ++position)
             report.Targets << TTargetReport::Of(targets[position].Caption, states[position]);
         report.Error = FirstTargetError(report.Targets);

@@ -70,7 +70,7 @@ QString Status(const TTargetReport &target)
     return String(QStringLiteral("undetermined"));
 }
 
-QString Read(const TGeneratorState &state)
+QString Read(const TLinkState &state)
 {
     if (!state.Read)
         return QStringLiteral("null");
@@ -122,7 +122,7 @@ QString Outcome(const TTargetReport &report)
 
 QString TargetObject(TCommand command, const TTargetReport &report)
 {
-    const TGeneratorState &state = report.State;
+    const TLinkState &state = report.State;
     const TGeneratorLink &link = state.Link;
     QString json = QStringLiteral("{\"caption\": %1, \"table\": %2, \"column\": %3, "
                                   "\"generator\": %4, \"increment\": %5, \"maximum\": %6, "
@@ -138,15 +138,15 @@ QString TargetObject(TCommand command, const TTargetReport &report)
                                NullableString(state.Error));
     // An unknown outcome is no error: the database's error tells of it.
     return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, \"error\": %4}")
-                      .arg(Number(state.Value), Number(report.After), String(Outcome(report)),
-                           NullableString(report.OutcomeUnknown ? QString() : state.Error));
+                      .arg(Number(state.Value), Number(report.State.After), String(Outcome(report)),
+                           NullableString(report.State.OutcomeUnknown ? QString() : state.Error));
 }
 
 // A link the catalogue showed: the fields of every command, then each
 // command's own.
 QString FoundLinkObject(TCommand command, const TTargetReport &report)
 {
-    const TGeneratorState &state = report.State;
+    const TLinkState &state = report.State;
     const TGeneratorLink &link = state.Link;
     QString json =
         QStringLiteral("{\"table\": %1, \"column\": %2, \"generator\": %3, "
@@ -166,9 +166,9 @@ QString FoundLinkObject(TCommand command, const TTargetReport &report)
                                NullableString(state.Error));
     return json + QStringLiteral("\"before\": %1, \"after\": %2, \"outcome\": %3, "
                                  "\"read\": %4, \"error\": %5}")
-                      .arg(Number(state.Value), Number(report.After), String(Outcome(report)),
+                      .arg(Number(state.Value), Number(report.State.After), String(Outcome(report)),
                            Read(state),
-                           NullableString(report.OutcomeUnknown ? QString() : state.Error));
+                           NullableString(report.State.OutcomeUnknown ? QString() : state.Error));
 }
 
 QString UndeterminedObject(const TUndeterminedLink &undetermined)

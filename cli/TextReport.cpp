@@ -22,7 +22,7 @@ QString Number(std::optional<qint64> value)
 
 // An empty table's maximum is no key of it, though a reset gives its
 // generator 0.
-QString MaximumText(const TGeneratorState &state)
+QString MaximumText(const TLinkState &state)
 {
     return state.EmptyTable ? QStringLiteral("—") : Number(state.Maximum);
 }
@@ -60,7 +60,7 @@ QString SourceText(const TGeneratorLink &link)
     return QStringLiteral("schema clinica");
 }
 
-QString ReadText(const TGeneratorState &state)
+QString ReadText(const TLinkState &state)
 {
     if (!state.Read)
         return QStringLiteral("—");
@@ -111,7 +111,7 @@ QString CheckTable(const TDatabaseReport &report)
 {
     QList<QStringList> rows;
     for (const TTargetReport &target : report.Targets) {
-        const TGeneratorState &state = target.State;
+        const TLinkState &state = target.State;
         rows << TargetCells(target) + QStringList{Number(state.Value), Number(state.Increment),
                                                   MaximumText(state), StatusText(target)};
     }
@@ -149,9 +149,9 @@ QString ResetTable(const TDatabaseReport &report)
 {
     QList<QStringList> rows;
     for (const TTargetReport &target : report.Targets) {
-        const TGeneratorState &state = target.State;
+        const TLinkState &state = target.State;
         rows << TargetCells(target) + QStringList{Number(state.Increment), MaximumText(state),
-                                                  Number(state.Value), Number(target.After),
+                                                  Number(state.Value), Number(target.State.After),
                                                   ResetOutcome(target)};
     }
     return Table({{QStringLiteral("Tabella"), false},
@@ -193,7 +193,7 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
 
     QList<QStringList> rows;
     for (const TTargetReport &target : report.Targets) {
-        const TGeneratorState &state = target.State;
+        const TLinkState &state = target.State;
         const TGeneratorLink &link = state.Link;
         QStringList row{link.TableName, link.KeyColumn, link.GeneratorName, SourceText(link),
                         Number(state.Increment)};
@@ -201,7 +201,7 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
             row << Number(state.Value) << MaximumText(state) << ReadText(state)
                 << StatusText(target);
         if (command == TCommand::Reset)
-            row << MaximumText(state) << Number(state.Value) << Number(target.After)
+            row << MaximumText(state) << Number(state.Value) << Number(target.State.After)
                 << ResetOutcome(target) << ReadText(state);
         if (withHeadroom)
             row << HeadroomText(target);
@@ -229,7 +229,7 @@ QString FoundLinksNotes(const TDatabaseReport &report)
                 text += QStringLiteral("Attenzione: %1\n")
                             .arg(ExhaustedColumnMessage(
                                 target.State.Link, *target.Headroom,
-                                target.After.value_or(*target.State.Value),
+                                target.State.After.value_or(*target.State.Value),
                                 target.State.EmptyTable ? std::nullopt : target.State.Maximum));
         } else if (target.Headroom && target.Headroom->Warns())
             text += QStringLiteral("Attenzione: la colonna %1.%2 ha già usato il %3 % dei valori "
@@ -305,8 +305,8 @@ QStringList ErrorLines(const TDatabaseReport &report)
         const QString name = target.Caption.isEmpty()
                                  ? QStringLiteral("%1.%2").arg(link.TableName, link.KeyColumn)
                                  : target.Caption;
-        lines << Prefixed(target.OutcomeUnknown ? QStringLiteral("Esito incerto: ")
-                                                : QStringLiteral("Errore: "),
+        lines << Prefixed(target.State.OutcomeUnknown ? QStringLiteral("Esito incerto: ")
+                                                      : QStringLiteral("Errore: "),
                           name + QStringLiteral(": ") + target.State.Error);
     }
     return lines;

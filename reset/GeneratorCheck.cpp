@@ -33,8 +33,8 @@ template <typename TRead> auto TGeneratorCheck::Read(const QString &databaseName
     }
 }
 
-QList<TGeneratorState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
-                                                        const QList<TGeneratorLink> &links)
+QList<TLinkState> TGeneratorCheck::CheckGenerators(const QString &databaseName,
+                                                   const QList<TGeneratorLink> &links)
 {
     return Read(databaseName, [&](const TTransaction &transaction) {
         const TDatabaseFacts facts =
@@ -52,12 +52,12 @@ TFoundLinks TGeneratorCheck::FindLinks(const QString &databaseName)
     });
 }
 
-std::pair<TFoundLinks, QList<TGeneratorState>>
+std::pair<TFoundLinks, QList<TLinkState>>
 TGeneratorCheck::CheckFoundLinks(const QString &databaseName)
 {
     return Read(databaseName, [&](const TTransaction &transaction) {
         TFoundLinks found = ::FindLinks(*Attachment, transaction);
-        QList<TGeneratorState> states = ReadFoundLinkStates(*Attachment, transaction, found);
+        QList<TLinkState> states = ReadFoundLinkStates(*Attachment, transaction, found);
         return std::pair(std::move(found), std::move(states));
     });
 }

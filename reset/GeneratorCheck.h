@@ -24,14 +24,14 @@ public:
     // maximum is read as the reset reads it. A link that cannot be read keeps
     // its Error and the others are still read; a database that cannot be
     // reached at all raises a TError.
-    QList<TGeneratorState> CheckGenerators(const QString &databaseName,
-                                           const QList<TGeneratorLink> &links);
+    QList<TLinkState> CheckGenerators(const QString &databaseName,
+                                      const QList<TGeneratorLink> &links);
 
     // The links the database's catalogue shows, on an attachment of its own.
     TFoundLinks FindLinks(const QString &databaseName);
     // The links the catalogue shows, each read as ReadFoundLinkStates reads
     // them, on one attachment and in one transaction.
-    std::pair<TFoundLinks, QList<TGeneratorState>> CheckFoundLinks(const QString &databaseName);
+    std::pair<TFoundLinks, QList<TLinkState>> CheckFoundLinks(const QString &databaseName);
 
     // Callable from any thread: ends the call that is running, which then
     // raises "Controllo interrotto", as does every later call.

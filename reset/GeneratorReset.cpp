@@ -49,7 +49,7 @@ void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath,
     Attachment.Release();
     Attach(DatabasePath);
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
-    TGeneratorOutcome outcome;
+    TGroupOutcome outcome;
     try {
         ResetGeneratorGroup(*Attachment, RunLinks, RunFacts, WholeTableGroup(Link),
                             TAheadGenerator::Lower, outcome);
@@ -89,8 +89,7 @@ TGeneratorReset::ReadBeforeReset(const QString &databaseName, const TBefore &bef
 }
 
 template <typename TStep>
-bool TGeneratorReset::RunStep(const QString &databaseName, TTargetOutcome &outcome,
-                              const TStep &step)
+bool TGeneratorReset::RunStep(const QString &databaseName, TLinkState &outcome, const TStep &step)
 {
     try {
         step();
@@ -116,7 +115,7 @@ TResetReport TGeneratorReset::ResetOnOneAttachment(const QString &databaseName,
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     std::optional<TDatabaseFacts> facts = std::move(read);
     for (const TGeneratorLink &link : links) {
-        TGeneratorOutcome outcome;
+        TGroupOutcome outcome;
         const bool goOn = RunStep(databaseName, outcome.Generator, [&] {
             ResetGeneratorGroup(*Attachment, links, facts, WholeTableGroup(link),
                                 TAheadGenerator::Lower, outcome);
@@ -144,15 +143,9 @@ TFoundLinks HeldLinks(const TFoundLinks &found)
 // A held link's outcome: what was read of it, and an error where its
 // generator stays behind its table, since the run then did not do what the
 // inserts need.
-TTargetOutcome HeldOutcome(const TPlannedLink &planned, const TGeneratorState &state)
+TLinkState HeldOutcome(const TPlannedLink &planned, const TLinkState &state)
 {
-    TTargetOutcome outcome;
-    outcome.Link = planned.Discovered.Link;
-    outcome.Before = state.Value;
-    outcome.Maximum = state.Maximum;
-    outcome.EmptyTable = state.EmptyTable;
-    outcome.Read = state.Read;
-    outcome.Error = state.Error;
+    TLinkState outcome = state;
     if (planned.PositionKnown && state.Status() == TGeneratorStatus::Behind)
         outcome.Error = planned.HoldMessage +
                         QStringLiteral(" Il generatore resta indietro rispetto alla tabella: i "
@@ -162,9 +155,9 @@ TTargetOutcome HeldOutcome(const TPlannedLink &planned, const TGeneratorState &s
 
 // A generator left where the key column's type holds no next value fails
 // every insert: no success, whatever the run did.
-void RequireRoomForTheNextKey(const TPlannedLink &planned, TTargetOutcome &outcome)
+void RequireRoomForTheNextKey(const TPlannedLink &planned, TLinkState &outcome)
 {
-    const std::optional<qint64> value = outcome.After ? outcome.After : outcome.Before;
+    const std::optional<qint64> value = outcome.After ? outcome.After : outcome.Value;
     if (!outcome.Error.isEmpty() || !value || planned.Discovered.Step.Downward())
         return;
     const std::optional<qint64> maximum = outcome.EmptyTable ? std::nullopt : outcome.Maximum;
@@ -180,7 +173,7 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
                                                                       TAheadGenerator ahead)
 {
     TFoundLinks found;
-    QList<TGeneratorState> heldStates;
+    QList<TLinkState> heldStates;
     auto [report, read] = ReadBeforeReset(databaseName, [&](const TTransaction &transaction) {
         found = FindLinks(*Attachment, transaction);
         heldStates = ReadFoundLinkStates(*Attachment, transaction, HeldLinks(found));
@@ -194,7 +187,7 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
             report.Outcomes << HeldOutcome(planned, heldStates.takeFirst());
             continue;
         }
-        TTargetOutcome outcome;
+        TLinkState outcome;
         outcome.Link = planned.Discovered.Link;
         report.Outcomes << outcome;
     }
@@ -204,11 +197,11 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
         QList<TDiscoveredLink> fed;
         for (const qsizetype position : group)
             fed << found.Links[position].Discovered;
-        TGeneratorOutcome outcome;
+        TGroupOutcome outcome;
         const bool done = RunStep(databaseName, outcome.Generator, [&] {
             ResetGeneratorGroup(*Attachment, links, facts, fed, ahead, outcome);
         });
-        const QList<TTargetOutcome> linkOutcomes = LinkOutcomes(outcome);
+        const QList<TLinkState> linkOutcomes = LinkOutcomes(outcome);
         for (qsizetype member = 0; member < group.size(); ++member)
             report.Outcomes[group[member]] = linkOutcomes[member];
         if (!done && (AbortSwitch.IsAborted() || outcome.Generator.OutcomeUnknown || !Attachment ||
@@ -238,7 +231,7 @@ void TGeneratorReset::Attach(const QString &DatabasePath)
 }
 
 void TGeneratorReset::SettleMoveInDoubt(const QString &databaseName, const TMoveInDoubt &doubt,
-                                        TTargetOutcome &outcome)
+                                        TLinkState &outcome)
 {
     const TGeneratorLink &link = outcome.Link;
     const qint64 aim = *outcome.Maximum;

@@ -17,9 +17,9 @@
 // What a reset on one attachment found and did.
 struct TResetReport {
     // Each link's generator value and increment, read before any write.
-    QList<TGeneratorState> Found;
+    QList<TLinkState> Found;
     // One for each link attempted, in order; the last one may have failed.
-    QList<TTargetOutcome> Outcomes;
+    QList<TLinkState> Outcomes;
 };
 
 // Puts generators back in line with their tables' largest keys.
@@ -80,11 +80,11 @@ private:
     // Runs step, the reset of one link or generator of a run on one
     // attachment, whose outcome is outcome, and says whether the run goes on.
     template <typename TStep>
-    bool RunStep(const QString &databaseName, TTargetOutcome &outcome, const TStep &step);
+    bool RunStep(const QString &databaseName, TLinkState &outcome, const TStep &step);
     // The call that moved outcome's generator failed (doubt): fills outcome
     // with what the generator, read again, tells of the move.
     void SettleMoveInDoubt(const QString &databaseName, const TMoveInDoubt &doubt,
-                           TTargetOutcome &outcome);
+                           TLinkState &outcome);
     qint64 ReadGeneratorAgain(const QString &databaseName, const TGeneratorLink &link);
 
     const TLogin Login;

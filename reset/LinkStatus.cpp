@@ -1,6 +1,6 @@
 #include "LinkStatus.h"
 
-std::optional<TCheckStatus> CheckStatusOf(const TGeneratorState &state,
+std::optional<TCheckStatus> CheckStatusOf(const TLinkState &state,
                                           const std::optional<TPlannedLink> &plan,
                                           const std::optional<TKeyHeadroom> &headroom)
 {

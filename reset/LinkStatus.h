@@ -24,7 +24,7 @@ enum class TCheckStatus {
 
 // The status of state, which plan and headroom, where known, describe
 // further; empty where the generator or the keys could not be read.
-std::optional<TCheckStatus> CheckStatusOf(const TGeneratorState &state,
+std::optional<TCheckStatus> CheckStatusOf(const TLinkState &state,
                                           const std::optional<TPlannedLink> &plan,
                                           const std::optional<TKeyHeadroom> &headroom);
 

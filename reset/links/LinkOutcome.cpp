@@ -1,10 +1,10 @@
 #include "LinkOutcome.h"
 
-QList<TTargetOutcome> LinkOutcomes(const TGeneratorOutcome &outcome)
+QList<TLinkState> LinkOutcomes(const TGroupOutcome &outcome)
 {
-    QList<TTargetOutcome> outcomes;
-    for (const TTargetOutcome &read : outcome.Links) {
-        TTargetOutcome linkOutcome = outcome.Generator;
+    QList<TLinkState> outcomes;
+    for (const TLinkState &read : outcome.Links) {
+        TLinkState linkOutcome = outcome.Generator;
         linkOutcome.Link = read.Link;
         linkOutcome.Maximum = read.Maximum;
         linkOutcome.EmptyTable = read.EmptyTable;

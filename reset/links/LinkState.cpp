@@ -1,6 +1,6 @@
 #include "LinkState.h"
 
-std::optional<TGeneratorStatus> TGeneratorState::Status() const
+std::optional<TGeneratorStatus> TLinkState::Status() const
 {
     if (!Value)
         return std::nullopt;

@@ -32,11 +32,12 @@ struct TGeneratorReading {
     std::optional<qint64> Increment;
 };
 
-// What one link's generator and table hold. A value that could not be read
-// is empty, and Error says why, in the reset's own words.
-struct TGeneratorState {
+// What one link's generator and table hold, and what a reset did with them,
+// as far as it got. A value that could not be read, or that the reset did
+// not learn, is empty, and Error says why, in the reset's own words.
+struct TLinkState {
     TGeneratorLink Link;
-    std::optional<qint64> Value; // gen_id(generator, 0)
+    std::optional<qint64> Value; // gen_id(generator, 0); for a reset, read before the move
     // RDB$GENERATOR_INCREMENT; empty also where the database keeps none, as
     // before Firebird 3, where NEXT VALUE FOR steps by 1.
     std::optional<qint64> Increment;
@@ -52,6 +53,18 @@ struct TGeneratorState {
     // identity's own generator, and resetting this one does not help them.
     bool IdentityKey = false;
     QString Error;
+    // A reset's: the generator's value right after the move, set exactly
+    // when the reset succeeded. Above Maximum where another connection took
+    // keys meanwhile, or where a generator above the table could not be
+    // lowered safely.
+    std::optional<qint64> After;
+    // The call that moved the generator failed and its value could not be
+    // read again: it may or may not have been moved. Error says so, and how
+    // to find out; After is empty.
+    bool OutcomeUnknown = false;
+    // The generator lay above the table's largest key and was left there, as
+    // asked: After is its value, unchanged.
+    bool LeftAhead = false;
 
     std::optional<TGeneratorStatus> Status() const;
     // NEXT VALUE FOR then hands out the same key again and again, and a reset

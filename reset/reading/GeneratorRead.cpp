@@ -16,7 +16,7 @@ namespace
 // Runs one read, and keeps its first failure in the link's Error instead
 // of ending the others.
 template <typename TReadFunction>
-void ReadInto(TGeneratorState &state, const TAttachment &attachment, const TReadFunction &read)
+void ReadInto(TLinkState &state, const TAttachment &attachment, const TReadFunction &read)
 {
     try {
         read();
@@ -112,7 +112,7 @@ bool KeyReadableAsInteger(const TPlannedLink &planned)
 QList<std::optional<TColumnValue>> ReadKeysTogether(const TAttachment &attachment,
                                                     const TTransaction &transaction,
                                                     const TFoundLinks &found,
-                                                    const QList<TGeneratorState> &states,
+                                                    const QList<TLinkState> &states,
                                                     const QList<qsizetype> &positions)
 {
     QList<std::optional<TColumnValue>> maxima(found.Links.size());
@@ -147,19 +147,18 @@ QList<std::optional<TColumnValue>> ReadKeysTogether(const TAttachment &attachmen
 
 } // namespace
 
-QList<TGeneratorState> ReadFoundLinkStates(const TAttachment &attachment,
-                                           const TTransaction &transaction,
-                                           const TFoundLinks &found)
+QList<TLinkState> ReadFoundLinkStates(const TAttachment &attachment,
+                                      const TTransaction &transaction, const TFoundLinks &found)
 {
     const QList<TGeneratorLink> links = found.GeneratorLinks();
     const TDatabaseFacts facts = FactsOfFoundLinks(found);
     const std::optional<QList<TGeneratorReading>> together =
         ReadGeneratorsTogether(attachment, transaction, links);
-    QList<TGeneratorState> states;
+    QList<TLinkState> states;
     QList<TGeneratorReading> generators;
     QList<qsizetype> keysTogether;
     for (const TPlannedLink &planned : found.Links) {
-        TGeneratorState state;
+        TLinkState state;
         state.Link = planned.Discovered.Link;
         TGeneratorReading generator;
         ReadInto(state, attachment, [&] {
@@ -178,7 +177,7 @@ QList<TGeneratorState> ReadFoundLinkStates(const TAttachment &attachment,
     const QList<std::optional<TColumnValue>> maxima =
         ReadKeysTogether(attachment, transaction, found, states, keysTogether);
     for (qsizetype position = 0; position < states.size(); ++position) {
-        TGeneratorState &state = states[position];
+        TLinkState &state = states[position];
         if (!state.Value)
             continue;
         ReadInto(state, attachment, [&] {
@@ -216,18 +215,17 @@ bool HasFirebird3Catalogue(const TDatabaseVersion &version)
     return version.OdsMajor >= 12;
 }
 
-QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
-                                           const TTransaction &transaction,
-                                           const TDatabaseFacts &facts,
-                                           const QList<TGeneratorLink> &links, TCheckDepth depth)
+QList<TLinkState> ReadGeneratorStates(const TAttachment &attachment,
+                                      const TTransaction &transaction, const TDatabaseFacts &facts,
+                                      const QList<TGeneratorLink> &links, TCheckDepth depth)
 {
     // Over a server each call costs a round trip: read together, the
     // generators cost one for many links instead of one each.
     const std::optional<QList<TGeneratorReading>> together =
         links.size() > 1 ? ReadGeneratorsTogether(attachment, transaction, links) : std::nullopt;
-    QList<TGeneratorState> states;
+    QList<TLinkState> states;
     for (const TGeneratorLink &link : links) {
-        TGeneratorState state;
+        TLinkState state;
         state.Link = link;
         ReadInto(state, attachment, [&] {
             const TGeneratorReading generator = together

@@ -27,16 +27,14 @@ enum class TCheckDepth { Generators, GeneratorsAndKeys };
 // Reads what depth asks for of each link, in the transaction given; the key
 // column's identity comes from facts, read for these links. A link that
 // cannot be read keeps its Error and the others are still read.
-QList<TGeneratorState> ReadGeneratorStates(const TAttachment &attachment,
-                                           const TTransaction &transaction,
-                                           const TDatabaseFacts &facts,
-                                           const QList<TGeneratorLink> &links, TCheckDepth depth);
+QList<TLinkState> ReadGeneratorStates(const TAttachment &attachment,
+                                      const TTransaction &transaction, const TDatabaseFacts &facts,
+                                      const QList<TGeneratorLink> &links, TCheckDepth depth);
 
 // Reads each link of found, in the transaction given: the generators
 // together, then each link's keys from its generator's value up where an
 // ascending index allows, the whole table elsewhere, in one call to the
 // server for each link. The key columns' types are those discovery read. A
 // link that cannot be read keeps its Error and the others are still read.
-QList<TGeneratorState> ReadFoundLinkStates(const TAttachment &attachment,
-                                           const TTransaction &transaction,
-                                           const TFoundLinks &found);
+QList<TLinkState> ReadFoundLinkStates(const TAttachment &attachment,
+                                      const TTransaction &transaction, const TFoundLinks &found);

@@ -42,8 +42,7 @@ void RequireRisingIncrement(const TGeneratorLink &link, std::optional<qint64> in
 // lowered only with the table taken from every writer, at once or not at
 // all, and only if no key has been taken since the generator was read. Left
 // where it is, it only leaves a gap in the keys.
-void LowerToMaximum(const TAttachment &attachment, const TDatabaseFacts &facts,
-                    TTargetOutcome &outcome)
+void LowerToMaximum(const TAttachment &attachment, const TDatabaseFacts &facts, TLinkState &outcome)
 {
     const TGeneratorLink &link = outcome.Link;
     std::unique_ptr<TTransaction> reserved;
@@ -65,9 +64,9 @@ void LowerToMaximum(const TAttachment &attachment, const TDatabaseFacts &facts,
         outcome.EmptyTable = false;
     }
     outcome.After =
-        *outcome.Maximum >= *outcome.Before
-            ? RaiseGenerator(attachment, *reserved, link, *outcome.Before, *outcome.Maximum)
-            : LowerUnlessMoved(attachment, *reserved, link, *outcome.Before, *outcome.Maximum);
+        *outcome.Maximum >= *outcome.Value
+            ? RaiseGenerator(attachment, *reserved, link, *outcome.Value, *outcome.Maximum)
+            : LowerUnlessMoved(attachment, *reserved, link, *outcome.Value, *outcome.Maximum);
 }
 
 const TDiscoveredLink *IdentityAmong(const QList<TDiscoveredLink> &links)
@@ -82,13 +81,13 @@ const TDiscoveredLink *IdentityAmong(const QList<TDiscoveredLink> &links)
 
 void ResetGeneratorGroup(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
                          std::optional<TDatabaseFacts> &facts, const QList<TDiscoveredLink> &links,
-                         TAheadGenerator ahead, TGeneratorOutcome &outcome)
+                         TAheadGenerator ahead, TGroupOutcome &outcome)
 {
     const TGeneratorLink &first = links.first().Link;
     outcome.Generator.Link = first;
     outcome.Links.clear();
     for (const TDiscoveredLink &link : links) {
-        TTargetOutcome linkOutcome;
+        TLinkState linkOutcome;
         linkOutcome.Link = link.Link;
         outcome.Links << linkOutcome;
     }
@@ -103,7 +102,7 @@ void ResetGeneratorGroup(const TAttachment &attachment, const QList<TGeneratorLi
         ReadGeneratorWithWholeTable(attachment, *transaction, *facts, links.first());
     const TGeneratorReading generator =
         firstReading ? firstReading->Generator : ReadGenerator(attachment, *transaction, first);
-    outcome.Generator.Before = generator.Value;
+    outcome.Generator.Value = generator.Value;
     RequireRisingIncrement(first, generator.Increment);
     bool allEmpty = true;
     for (qsizetype position = 0; position < links.size(); ++position) {
@@ -111,7 +110,7 @@ void ResetGeneratorGroup(const TAttachment &attachment, const QList<TGeneratorLi
             position == 0 && firstReading
                 ? *firstReading
                 : ReadDiscoveredLink(attachment, *transaction, *facts, links[position], generator);
-        TTargetOutcome &linkOutcome = outcome.Links[position];
+        TLinkState &linkOutcome = outcome.Links[position];
         linkOutcome.Maximum = reading.Maximum;
         linkOutcome.EmptyTable = reading.EmptyTable;
         linkOutcome.Read = reading.Read;
@@ -144,7 +143,7 @@ void ResetGeneratorGroup(const TAttachment &attachment, const QList<TGeneratorLi
     }
     // Lowered, the generator must land on the largest key, which only the
     // whole table tells once every key lies below the generator.
-    TTargetOutcome &linkOutcome = outcome.Links.first();
+    TLinkState &linkOutcome = outcome.Links.first();
     const auto wholeTableMaximum = qScopeGuard([&] {
         linkOutcome.Read = TKeyRead::WholeTable;
         linkOutcome.Maximum = outcome.Generator.Maximum;

@@ -33,7 +33,7 @@ struct TDatabaseFacts;
 // with outcome.Generator.Maximum the value it was to be moved to.
 void ResetGeneratorGroup(const TAttachment &attachment, const QList<TGeneratorLink> &runLinks,
                          std::optional<TDatabaseFacts> &facts, const QList<TDiscoveredLink> &group,
-                         TAheadGenerator ahead, TGeneratorOutcome &outcome);
+                         TAheadGenerator ahead, TGroupOutcome &outcome);
 
 // The group of one of the clinic's seven: no index is known to it, so its
 // table is read whole.

@@ -1,9 +1,9 @@
 #include "Attachment.h"
 #include "DatabaseFacts.h"
-#include "GroupReset.h"
 #include "DiscoveryFixture.h"
 #include "GeneratorReset.h"
 #include "GeneratorTargets.h"
+#include "GroupReset.h"
 #include "IdentityRestart.h"
 #include "OtherWriter.h"
 #include "ResetTestSupport.h"
@@ -77,7 +77,7 @@ TDiscoveredLink DiscoveredLink(const TAttachment &attachment, const QString &tab
 }
 
 // Resets link on an attachment of its own, as a run of one link.
-QString Reset(const QString &name, const TDiscoveredLink &link, TGeneratorOutcome &outcome,
+QString Reset(const QString &name, const TDiscoveredLink &link, TGroupOutcome &outcome,
               TAheadGenerator ahead = TAheadGenerator::Keep)
 {
     const TAttachment attachment(name, ClinicLogin());
@@ -211,11 +211,11 @@ void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows()
     }
     QVERIFY(!link.Link.GeneratorName.isEmpty());
 
-    TGeneratorOutcome outcome;
+    TGroupOutcome outcome;
     QCOMPARE(Reset(name, link, outcome, ahead), QString());
     QCOMPARE(outcome.Links.size(), 1);
     QCOMPARE(outcome.Links[0].Read, read);
-    QCOMPARE(outcome.Generator.Before, generatorValue);
+    QCOMPARE(outcome.Generator.Value, generatorValue);
     QCOMPARE(outcome.Generator.After, after);
     QCOMPARE(outcome.Generator.LeftAhead,
              status == TGeneratorStatus::Ahead && ahead == TAheadGenerator::Keep);
@@ -267,7 +267,7 @@ void TestDiscoveredLinkResetServer::restartedIdentityTakesTheNextKey()
     }
     QVERIFY(link.Facts.Identity != TIdentityKind::None);
 
-    TGeneratorOutcome outcome;
+    TGroupOutcome outcome;
     QCOMPARE(Reset(name, link, outcome), QString());
     QCOMPARE(outcome.Generator.After, std::optional<qint64>(300));
 
@@ -307,7 +307,7 @@ void TestDiscoveredLinkResetServer::identityOfATableInUseIsLeftAlone()
         QStringLiteral("select gen_id(\"%1\", 0) from rdb$database").arg(link.Link.GeneratorName);
     const qint64 before = SelectInteger(attachment, generatorValue);
 
-    TGeneratorOutcome outcome;
+    TGroupOutcome outcome;
     const QString error = Reset(name, link, outcome);
     QVERIFY2(error.startsWith(QStringLiteral("Altre connessioni ")) &&
                  error.contains(QStringLiteral("la tabella PAZIENTI")),
@@ -404,7 +404,7 @@ void TestDiscoveredLinkResetServer::sharedGeneratorMovesOnceForAllItsTables()
     const bool refused = !pendingInsertInto.isEmpty();
     const QList<qint64> maxima{3, 50};
     for (qsizetype position = 0; position < 2; ++position) {
-        const TTargetOutcome &outcome = report.Outcomes[position];
+        const TLinkState &outcome = report.Outcomes[position];
         // Firebird 4 refuses as it reserves the tables, before any read.
         if (refused) {
             QVERIFY2(outcome.Error.contains(QStringLiteral("tabella %1").arg(pendingInsertInto)),
@@ -412,7 +412,7 @@ void TestDiscoveredLinkResetServer::sharedGeneratorMovesOnceForAllItsTables()
             QVERIFY(!outcome.After);
         } else {
             QCOMPARE(outcome.Error, QString());
-            QCOMPARE(outcome.Before, std::optional<qint64>(2));
+            QCOMPARE(outcome.Value, std::optional<qint64>(2));
             QCOMPARE(outcome.Maximum, maxima[position]);
             QCOMPARE(outcome.After, std::optional<qint64>(50));
         }

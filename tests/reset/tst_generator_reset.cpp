@@ -365,7 +365,7 @@ void TestGeneratorReset::linkWithQuotedNames()
     QCOMPARE(ErrorOf([&] { Reset.ResetGenerator(path, link); }), QString());
 
     QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral(R"("Gen ordini")")), 42);
-    const QList<TGeneratorState> states = TGeneratorCheck().CheckGenerators(path, {link});
+    const QList<TLinkState> states = TGeneratorCheck().CheckGenerators(path, {link});
     QCOMPARE(states.size(), 1);
     QCOMPARE(states[0].Error, QString());
     QCOMPARE(states[0].Value, 42);
@@ -526,9 +526,9 @@ void TestGeneratorReset::generatorAboveItsTable()
 
     const TResetReport report = Reset.ResetOnOneAttachment(path, {GeneratorTargets[1].Link});
 
-    const TTargetOutcome &outcome = report.Outcomes.at(0);
+    const TLinkState &outcome = report.Outcomes.at(0);
     QCOMPARE(outcome.Error, QString());
-    QCOMPARE(outcome.Before, above);
+    QCOMPARE(outcome.Value, above);
     const qint64 largestKey =
         change.contains(QLatin1String("clinica")) ? 300 : TFixtureSchema::StandardMaximum(1);
     QCOMPARE(outcome.Maximum, largestKey);

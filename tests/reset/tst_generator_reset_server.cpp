@@ -117,7 +117,7 @@ void ResetTarget(TGeneratorReset &reset, const QString &name, int index,
             throw TError(QStringLiteral("%1 links found").arg(found.Links.size()));
         const auto failed =
             std::find_if(report.Outcomes.begin(), report.Outcomes.end(),
-                         [](const TTargetOutcome &outcome) { return !outcome.Error.isEmpty(); });
+                         [](const TLinkState &outcome) { return !outcome.Error.isEmpty(); });
         if (failed != report.Outcomes.end())
             throw TError(failed->Error);
     } else {

@@ -62,7 +62,7 @@ void TestGeneratorState::statusWithUnknownIncrement()
     QFETCH(qint64, value);
     QFETCH(std::optional<TGeneratorStatus>, status);
     QFETCH(bool, zeroIncrement);
-    TGeneratorState state;
+    TLinkState state;
     state.Value = value;
     state.Increment = increment;
     state.Maximum = 7;

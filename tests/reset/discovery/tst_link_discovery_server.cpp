@@ -183,9 +183,9 @@ TMeasuredCheck MeasureCheck(TTestServer &server, const TFixtureSchema &schema)
     const qint64 before = proxy->RoundTrips();
     const auto [found, states] = check.CheckFoundLinks(ThroughProxy(*proxy, name));
     const qint64 roundTrips = proxy->RoundTrips() - before;
-    const auto failed =
-        std::find_if(states.begin(), states.end(),
-                     [](const TGeneratorState &state) { return !state.Error.isEmpty(); });
+    const auto failed = std::find_if(states.begin(), states.end(), [](const TLinkState &state) {
+        return !state.Error.isEmpty();
+    });
     if (failed != states.end())
         throw std::runtime_error(qPrintable(failed->Link.TableName + failed->Error));
     return {roundTrips, states.size()};
