@@ -15,7 +15,7 @@ enum class TCommand { Links, Check, Reset };
 
 // One target of one database; a value not known is empty. For a check,
 // State holds what was found; for a reset, what the reset did as well.
-struct TTargetReport {
+struct TLinkReport {
     QString Caption; // the target's, as the clinic's seven name it
     TLinkState State;
     // Set for a link the catalogue showed: what a reset may do with it.
@@ -23,9 +23,9 @@ struct TTargetReport {
     // How far the key column's type lets its values grow, where known.
     std::optional<TKeyHeadroom> Headroom;
 
-    static TTargetReport Of(const QString &caption, const TLinkState &state)
+    static TLinkReport Of(const QString &caption, const TLinkState &state)
     {
-        TTargetReport report;
+        TLinkReport report;
         report.Caption = caption;
         report.State = state;
         return report;
@@ -42,7 +42,7 @@ enum class TResetOutcome {
     NotRun, // the run ended before it
 };
 
-inline TResetOutcome OutcomeOf(const TTargetReport &target)
+inline TResetOutcome OutcomeOf(const TLinkReport &target)
 {
     if (target.Plan && target.Plan->Hold != TLinkHold::None)
         return TResetOutcome::Held;
@@ -56,7 +56,7 @@ inline TResetOutcome OutcomeOf(const TTargetReport &target)
 }
 
 // What a check says of a target.
-inline std::optional<TCheckStatus> CheckStatusOf(const TTargetReport &target)
+inline std::optional<TCheckStatus> CheckStatusOf(const TLinkReport &target)
 {
     return CheckStatusOf(target.State, target.Plan, target.Headroom);
 }
@@ -73,7 +73,7 @@ struct TDatabaseReport {
 
     QString Database;
     QString Error; // the first failure, or empty when the database was checked or reset in full
-    QList<TTargetReport> Targets;
+    QList<TLinkReport> Targets;
     // The links were those the catalogue showed, and these it could not pin down.
     bool Discovered = false;
     QList<TUndeterminedLink> Undetermined;
@@ -82,6 +82,6 @@ struct TDatabaseReport {
     bool OutcomeUnknown() const
     {
         return std::any_of(Targets.begin(), Targets.end(),
-                           [](const TTargetReport &target) { return target.State.OutcomeUnknown; });
+                           [](const TLinkReport &target) { return target.State.OutcomeUnknown; });
     }
 };

@@ -9,11 +9,11 @@ namespace
 {
 
 // The first target that failed, led by its caption.
-QString FirstTargetError(const QList<TTargetReport> &targets)
+QString FirstTargetError(const QList<TLinkReport> &targets)
 {
-    const auto failed =
-        std::find_if(targets.begin(), targets.end(),
-                     [](const TTargetReport &target) { return !target.State.Error.isEmpty(); });
+    const auto failed = std::find_if(targets.begin(), targets.end(), [](const TLinkReport &target) {
+        return !target.State.Error.isEmpty();
+    });
     if (failed == targets.end())
         return {};
     const QString name = failed->Caption.isEmpty() ? failed->State.Link.TableName : failed->Caption;
@@ -23,20 +23,20 @@ QString FirstTargetError(const QList<TTargetReport> &targets)
 // A target keeps the increment and the key's kind read before the run; its
 // other values are those of its own reset, and none when the run ended
 // before it.
-TTargetReport ResetTargetReport(const QString &caption, const TLinkState &found,
-                                const TLinkState *outcome)
+TLinkReport ResetLinkReport(const QString &caption, const TLinkState &found,
+                            const TLinkState *outcome)
 {
     TLinkState state = outcome ? *outcome : TLinkState{};
     state.Link = found.Link;
     state.Increment = found.Increment;
     state.IdentityKey = found.IdentityKey;
-    return TTargetReport::Of(caption, state);
+    return TLinkReport::Of(caption, state);
 }
 
 // The largest key in use is the generator's value or the table's largest
 // key, whichever is larger: after a reset, the value it left; neither known,
 // nor is the headroom.
-std::optional<TKeyHeadroom> HeadroomOf(const TTargetReport &target)
+std::optional<TKeyHeadroom> HeadroomOf(const TLinkReport &target)
 {
     const TLinkState &state = target.State;
     const std::optional<qint64> maximum = state.EmptyTable ? std::nullopt : state.Maximum;
@@ -53,7 +53,7 @@ TDatabaseReport FoundLinksReport(const QString &databaseName, const TFoundLinks 
     report.Discovered = true;
     report.Undetermined = found.Undetermined;
     for (const TPlannedLink &planned : found.Links) {
-        TTargetReport target;
+        TLinkReport target;
         target.State.Link = planned.Discovered.Link;
         target.State.Increment = planned.Discovered.Facts.Increment;
         target.Plan = planned;
@@ -81,7 +81,7 @@ TDatabaseReport TCheckTask::Run(const QString &databaseName)
             const auto [found, states] = Check.CheckFoundLinks(databaseName);
             report = FoundLinksReport(databaseName, found);
             for (qsizetype position = 0; position < states.size(); ++position) {
-                TTargetReport &target = report.Targets[position];
+                TLinkReport &target = report.Targets[position];
                 target.State = states[position];
                 target.Headroom = HeadroomOf(target);
             }
@@ -91,7 +91,7 @@ TDatabaseReport TCheckTask::Run(const QString &databaseName)
         const QList<TGeneratorTarget> targets = AllTargets();
         const QList<TLinkState> states = Check.CheckGenerators(databaseName, LinksOf(targets));
         for (qsizetype position = 0; position < states.size(); ++position)
-            report.Targets << TTargetReport::Of(targets[position].Caption, states[position]);
+            report.Targets << TLinkReport::Of(targets[position].Caption, states[position]);
         report.Error = FirstTargetError(report.Targets);
     } catch (const TError &error) {
         report.Error = error.Message();
@@ -107,9 +107,9 @@ TDatabaseReport TResetTask::Run(const QString &databaseName)
             const auto [found, reset] = GeneratorReset.ResetFoundLinks(databaseName, *Ahead);
             report = FoundLinksReport(databaseName, found);
             for (qsizetype position = 0; position < report.Targets.size(); ++position) {
-                TTargetReport &target = report.Targets[position];
+                TLinkReport &target = report.Targets[position];
                 const std::optional<TPlannedLink> plan = target.Plan;
-                target = ResetTargetReport(
+                target = ResetLinkReport(
                     {}, reset.Found[position],
                     position < reset.Outcomes.size() ? &reset.Outcomes[position] : nullptr);
                 target.Plan = plan;
@@ -121,7 +121,7 @@ TDatabaseReport TResetTask::Run(const QString &databaseName)
         const TResetReport reset =
             GeneratorReset.ResetOnOneAttachment(databaseName, LinksOf(Targets));
         for (qsizetype position = 0; position < reset.Found.size(); ++position)
-            report.Targets << ResetTargetReport(
+            report.Targets << ResetLinkReport(
                 Targets[position].Caption, reset.Found[position],
                 position < reset.Outcomes.size() ? &reset.Outcomes[position] : nullptr);
         report.Error = FirstTargetError(report.Targets);

@@ -50,7 +50,7 @@ QString Boolean(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString Status(const TTargetReport &target)
+QString Status(const TLinkReport &target)
 {
     const std::optional<TCheckStatus> status = CheckStatusOf(target);
     if (!status)
@@ -101,7 +101,7 @@ QString Source(const TGeneratorLink &link)
     return String(QStringLiteral("clinic_schema"));
 }
 
-QString Outcome(const TTargetReport &report)
+QString Outcome(const TLinkReport &report)
 {
     switch (OutcomeOf(report)) {
     case TResetOutcome::Reset:
@@ -120,7 +120,7 @@ QString Outcome(const TTargetReport &report)
     return QStringLiteral("not_run");
 }
 
-QString TargetObject(TCommand command, const TTargetReport &report)
+QString TargetObject(TCommand command, const TLinkReport &report)
 {
     const TLinkState &state = report.State;
     const TGeneratorLink &link = state.Link;
@@ -144,7 +144,7 @@ QString TargetObject(TCommand command, const TTargetReport &report)
 
 // A link the catalogue showed: the fields of every command, then each
 // command's own.
-QString FoundLinkObject(TCommand command, const TTargetReport &report)
+QString FoundLinkObject(TCommand command, const TLinkReport &report)
 {
     const TLinkState &state = report.State;
     const TGeneratorLink &link = state.Link;
@@ -191,7 +191,7 @@ QString Array(const QStringList &items)
 void TJsonReport::Add(const TDatabaseReport &report)
 {
     QStringList targets;
-    for (const TTargetReport &target : report.Targets)
+    for (const TLinkReport &target : report.Targets)
         targets << QStringLiteral("    ") + (report.Discovered ? FoundLinkObject(Command, target)
                                                                : TargetObject(Command, target));
     QString undetermined;

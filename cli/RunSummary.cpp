@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-bool NeedsAttention(const TTargetReport &target)
+bool NeedsAttention(const TLinkReport &target)
 {
     const std::optional<TCheckStatus> status = CheckStatusOf(target);
     return status == TCheckStatus::Behind || status == TCheckStatus::Fault ||

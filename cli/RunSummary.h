@@ -27,4 +27,4 @@ private:
 
 // A generator that will hand out existing keys, or the same key again, or a
 // key column whose type will soon hold no further key.
-bool NeedsAttention(const TTargetReport &target);
+bool NeedsAttention(const TLinkReport &target);

@@ -27,7 +27,7 @@ QString MaximumText(const TLinkState &state)
     return state.EmptyTable ? QStringLiteral("—") : Number(state.Maximum);
 }
 
-QString StatusText(const TTargetReport &target)
+QString StatusText(const TLinkReport &target)
 {
     const std::optional<TCheckStatus> status = CheckStatusOf(target);
     if (!status)
@@ -68,7 +68,7 @@ QString ReadText(const TLinkState &state)
                                                   : QStringLiteral("tabella intera");
 }
 
-QString HeadroomText(const TTargetReport &target)
+QString HeadroomText(const TLinkReport &target)
 {
     return target.Headroom ? QString::number(target.Headroom->Remaining) : QStringLiteral("—");
 }
@@ -101,7 +101,7 @@ QString Table(const QList<TColumn> &columns, const QList<QStringList> &rows)
     return text;
 }
 
-QStringList TargetCells(const TTargetReport &target)
+QStringList TargetCells(const TLinkReport &target)
 {
     const TGeneratorLink &link = target.State.Link;
     return {target.Caption, link.TableName, link.KeyColumn, link.GeneratorName};
@@ -110,7 +110,7 @@ QStringList TargetCells(const TTargetReport &target)
 QString CheckTable(const TDatabaseReport &report)
 {
     QList<QStringList> rows;
-    for (const TTargetReport &target : report.Targets) {
+    for (const TLinkReport &target : report.Targets) {
         const TLinkState &state = target.State;
         rows << TargetCells(target) + QStringList{Number(state.Value), Number(state.Increment),
                                                   MaximumText(state), StatusText(target)};
@@ -126,7 +126,7 @@ QString CheckTable(const TDatabaseReport &report)
                  rows);
 }
 
-QString ResetOutcome(const TTargetReport &target)
+QString ResetOutcome(const TLinkReport &target)
 {
     switch (OutcomeOf(target)) {
     case TResetOutcome::Reset:
@@ -148,7 +148,7 @@ QString ResetOutcome(const TTargetReport &target)
 QString ResetTable(const TDatabaseReport &report)
 {
     QList<QStringList> rows;
-    for (const TTargetReport &target : report.Targets) {
+    for (const TLinkReport &target : report.Targets) {
         const TLinkState &state = target.State;
         rows << TargetCells(target) + QStringList{Number(state.Increment), MaximumText(state),
                                                   Number(state.Value), Number(target.State.After),
@@ -187,12 +187,12 @@ QString FoundLinksTable(TCommand command, const TDatabaseReport &report)
                 << TColumn{QStringLiteral("Lettura"), false};
     const bool withHeadroom =
         std::any_of(report.Targets.begin(), report.Targets.end(),
-                    [](const TTargetReport &target) { return target.Headroom.has_value(); });
+                    [](const TLinkReport &target) { return target.Headroom.has_value(); });
     if (withHeadroom)
         columns << TColumn{QStringLiteral("Margine"), true};
 
     QList<QStringList> rows;
-    for (const TTargetReport &target : report.Targets) {
+    for (const TLinkReport &target : report.Targets) {
         const TLinkState &state = target.State;
         const TGeneratorLink &link = state.Link;
         QStringList row{link.TableName, link.KeyColumn, link.GeneratorName, SourceText(link),
@@ -220,7 +220,7 @@ QString UsedPercent(const TKeyHeadroom &headroom)
 QString FoundLinksNotes(const TDatabaseReport &report)
 {
     QString text;
-    for (const TTargetReport &target : report.Targets) {
+    for (const TLinkReport &target : report.Targets) {
         if (target.Plan && target.Plan->Hold != TLinkHold::None)
             text += QStringLiteral("Attenzione: %1\n").arg(target.Plan->HoldMessage);
         // A reset that left the column full says so in its error.
@@ -258,7 +258,7 @@ QString FoundLinksNotes(const TDatabaseReport &report)
 QString Warnings(const TDatabaseReport &report)
 {
     QString text;
-    for (const TTargetReport &target : report.Targets) {
+    for (const TLinkReport &target : report.Targets) {
         const TGeneratorLink &named = target.State.Link;
         if (target.State.ZeroIncrement())
             text +=
@@ -298,7 +298,7 @@ QString Prefixed(const QString &prefix, const QString &message)
 QStringList ErrorLines(const TDatabaseReport &report)
 {
     QStringList lines;
-    for (const TTargetReport &target : report.Targets) {
+    for (const TLinkReport &target : report.Targets) {
         if (target.State.Error.isEmpty())
             continue;
         const TGeneratorLink &link = target.State.Link;

@@ -21,7 +21,7 @@ void TGeneratorReset::ResetGenerator(const QString &DatabasePath, const TGenerat
     // A single reset learns the database afresh: it may have changed since.
     RunVersion.reset();
     RunFacts.reset();
-    ResetTargetOfRun(DatabasePath, {Link}, Link);
+    ResetLinkOfRun(DatabasePath, {Link}, Link);
 }
 
 void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath,
@@ -37,12 +37,12 @@ void TGeneratorReset::ResetAllGenerators(const QString &DatabasePath,
         Anchor.Release();
     });
     for (const TGeneratorLink &link : Links)
-        ResetTargetOfRun(DatabasePath, Links, link);
+        ResetLinkOfRun(DatabasePath, Links, link);
 }
 
-void TGeneratorReset::ResetTargetOfRun(const QString &DatabasePath,
-                                       const QList<TGeneratorLink> &RunLinks,
-                                       const TGeneratorLink &Link)
+void TGeneratorReset::ResetLinkOfRun(const QString &DatabasePath,
+                                     const QList<TGeneratorLink> &RunLinks,
+                                     const TGeneratorLink &Link)
 {
     RequireDatabaseName(DatabasePath);
 

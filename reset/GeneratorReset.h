@@ -69,8 +69,8 @@ public:
 
 private:
     // One link of the run's, with what the run has learnt of the database so far.
-    void ResetTargetOfRun(const QString &DatabasePath, const QList<TGeneratorLink> &RunLinks,
-                          const TGeneratorLink &Link);
+    void ResetLinkOfRun(const QString &DatabasePath, const QList<TGeneratorLink> &RunLinks,
+                        const TGeneratorLink &Link);
     void Attach(const QString &DatabasePath);
     // Attaches and reads what the links' resets need, in a read-only
     // transaction, after whatever before asks for there.

@@ -10,7 +10,7 @@ Q_DECLARE_METATYPE(std::optional<TGeneratorStatus>)
 
 // What the check makes of a database whose catalogue predates Firebird 3,
 // where generators keep no increment: no such server can be had here.
-class TestGeneratorState : public QObject
+class TestLinkState : public QObject
 {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ private slots:
     void statusWithUnknownIncrement();
 };
 
-void TestGeneratorState::incrementsKeptFromFirebird3On_data()
+void TestLinkState::incrementsKeptFromFirebird3On_data()
 {
     QTest::addColumn<unsigned>("odsMajor");
     QTest::addColumn<bool>("kept");
@@ -30,7 +30,7 @@ void TestGeneratorState::incrementsKeptFromFirebird3On_data()
     QTest::newRow("Firebird 4 and 5") << 13U << true;
 }
 
-void TestGeneratorState::incrementsKeptFromFirebird3On()
+void TestLinkState::incrementsKeptFromFirebird3On()
 {
     QFETCH(unsigned, odsMajor);
     QFETCH(bool, kept);
@@ -39,7 +39,7 @@ void TestGeneratorState::incrementsKeptFromFirebird3On()
 
 // An unknown increment is judged as increment 1, which NEXT VALUE FOR uses
 // there, and gives no warning.
-void TestGeneratorState::statusWithUnknownIncrement_data()
+void TestLinkState::statusWithUnknownIncrement_data()
 {
     QTest::addColumn<std::optional<qint64>>("increment");
     QTest::addColumn<qint64>("value");
@@ -56,7 +56,7 @@ void TestGeneratorState::statusWithUnknownIncrement_data()
                                    << std::optional(TGeneratorStatus::Aligned) << true;
 }
 
-void TestGeneratorState::statusWithUnknownIncrement()
+void TestLinkState::statusWithUnknownIncrement()
 {
     QFETCH(std::optional<qint64>, increment);
     QFETCH(qint64, value);
@@ -70,5 +70,5 @@ void TestGeneratorState::statusWithUnknownIncrement()
     QCOMPARE(state.ZeroIncrement(), zeroIncrement);
 }
 
-QTEST_GUILESS_MAIN(TestGeneratorState)
-#include "tst_generator_state.moc"
+QTEST_GUILESS_MAIN(TestLinkState)
+#include "tst_link_state.moc"

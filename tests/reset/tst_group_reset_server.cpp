@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(TAheadGenerator)
 // Resets of discovered links on the fixture schema: which read each key
 // takes, and identity columns restarted so that the application's own next
 // insert goes through, on Firebird 3 and Firebird 4.
-class TestDiscoveredLinkResetServer : public QObject
+class TestGroupResetServer : public QObject
 {
     Q_OBJECT
 
@@ -115,14 +115,14 @@ set generator GEN_COMUNE to 2;
 
 } // namespace
 
-void TestDiscoveredLinkResetServer::initTestCase()
+void TestGroupResetServer::initTestCase()
 {
     QVERIFY(Dir.isValid());
     const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
     QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
 }
 
-void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows_data()
+void TestGroupResetServer::readsFromTheGeneratorWhereAnIndexAllows_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("insert"); // the application's insert; NUMBER counts 1, 2, 3
@@ -180,7 +180,7 @@ void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows_data
         << TGeneratorStatus::Ahead << qint64{3};
 }
 
-void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows()
+void TestGroupResetServer::readsFromTheGeneratorWhereAnIndexAllows()
 {
     QFETCH(QString, table);
     QFETCH(QString, insert);
@@ -231,7 +231,7 @@ void TestDiscoveredLinkResetServer::readsFromTheGeneratorWhereAnIndexAllows()
              after);
 }
 
-void TestDiscoveredLinkResetServer::restartedIdentityTakesTheNextKey_data()
+void TestGroupResetServer::restartedIdentityTakesTheNextKey_data()
 {
     QTest::addColumn<TTestServer *>("server");
     QTest::addColumn<int>("firebirdVersion");
@@ -249,7 +249,7 @@ void TestDiscoveredLinkResetServer::restartedIdentityTakesTheNextKey_data()
 // Keys written by an import leave the identity behind; after the reset the
 // application's insert, which leaves the key to the identity, gets the next
 // key above them.
-void TestDiscoveredLinkResetServer::restartedIdentityTakesTheNextKey()
+void TestGroupResetServer::restartedIdentityTakesTheNextKey()
 {
     QFETCH(TTestServer *, server);
     QFETCH(int, firebirdVersion);
@@ -284,7 +284,7 @@ void TestDiscoveredLinkResetServer::restartedIdentityTakesTheNextKey()
              qint64{301});
 }
 
-void TestDiscoveredLinkResetServer::identityOfATableInUseIsLeftAlone_data()
+void TestGroupResetServer::identityOfATableInUseIsLeftAlone_data()
 {
     insertDuringTheRestartWaitsForIt_data();
 }
@@ -292,7 +292,7 @@ void TestDiscoveredLinkResetServer::identityOfATableInUseIsLeftAlone_data()
 // Another connection's open transaction has inserted into the table: the
 // identity is not restarted under it, and the user learns why. On Firebird 3
 // too the table is reserved, not only read with a wait for pending rows.
-void TestDiscoveredLinkResetServer::identityOfATableInUseIsLeftAlone()
+void TestGroupResetServer::identityOfATableInUseIsLeftAlone()
 {
     QFETCH(TTestServer *, server);
     QFETCH(int, firebirdVersion);
@@ -316,7 +316,7 @@ void TestDiscoveredLinkResetServer::identityOfATableInUseIsLeftAlone()
     QCOMPARE(SelectInteger(attachment, generatorValue), before);
 }
 
-void TestDiscoveredLinkResetServer::insertDuringTheRestartWaitsForIt_data()
+void TestGroupResetServer::insertDuringTheRestartWaitsForIt_data()
 {
     QTest::addColumn<TTestServer *>("server");
     QTest::addColumn<int>("firebirdVersion");
@@ -328,7 +328,7 @@ void TestDiscoveredLinkResetServer::insertDuringTheRestartWaitsForIt_data()
 // The application inserts while the identity is being restarted: its insert
 // waits for the reserved table and draws its key only after the restart, so
 // the key follows the largest instead of repeating one.
-void TestDiscoveredLinkResetServer::insertDuringTheRestartWaitsForIt()
+void TestGroupResetServer::insertDuringTheRestartWaitsForIt()
 {
     QFETCH(TTestServer *, server);
     QFETCH(int, firebirdVersion);
@@ -365,7 +365,7 @@ void TestDiscoveredLinkResetServer::insertDuringTheRestartWaitsForIt()
              qint64{301});
 }
 
-void TestDiscoveredLinkResetServer::sharedGeneratorMovesOnceForAllItsTables_data()
+void TestGroupResetServer::sharedGeneratorMovesOnceForAllItsTables_data()
 {
     QTest::addColumn<TTestServer *>("server");
     QTest::addColumn<QString>("pendingInsertInto"); // by another connection; empty for none
@@ -383,7 +383,7 @@ void TestDiscoveredLinkResetServer::sharedGeneratorMovesOnceForAllItsTables_data
 // reset --all moves a shared generator to the largest key of all its tables at
 // once, or, where another connection has a pending change to any of them,
 // not at all: the first table's own largest key is no safe value either.
-void TestDiscoveredLinkResetServer::sharedGeneratorMovesOnceForAllItsTables()
+void TestGroupResetServer::sharedGeneratorMovesOnceForAllItsTables()
 {
     QFETCH(TTestServer *, server);
     QFETCH(QString, pendingInsertInto);
@@ -423,5 +423,5 @@ void TestDiscoveredLinkResetServer::sharedGeneratorMovesOnceForAllItsTables()
              refused ? qint64{2} : qint64{50});
 }
 
-QTEST_GUILESS_MAIN(TestDiscoveredLinkResetServer)
-#include "tst_discovered_link_reset_server.moc"
+QTEST_GUILESS_MAIN(TestGroupResetServer)
+#include "tst_group_reset_server.moc"
