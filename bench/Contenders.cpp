@@ -23,10 +23,10 @@ void RunFloor(const QString &databaseName)
     const QList<TGeneratorLink> links = ClinicLinks();
     const TDatabaseFacts facts = ReadDatabaseFacts(attachment, transaction, links);
     for (const TGeneratorLink &link : links) {
-        const qint64 value = ReadGenerator(attachment, transaction, link).Value;
-        const qint64 maximum =
-            GeneratorValueOf(ReadKeyMaximum(attachment, transaction, facts, link), link);
-        RaiseGenerator(attachment, transaction, link, value, maximum);
+        const TValueWithIntegers read = ReadKeyMaximumAlongside(
+            attachment, transaction, facts, link, GeneratorColumns(attachment, link));
+        RaiseGenerator(attachment, transaction, link, read.Integers[0].value_or(0),
+                       GeneratorValueOf(read.Value, link));
     }
     transaction.Commit();
     attachment.Detach();

@@ -48,9 +48,10 @@ public:
                                                TReservedTable{CatalogueName(link, link.TableName)});
             Count(TStep::Reservation);
         }
-        const qint64 value = ReadGenerator(attachment, *transaction, link).Value;
-        Count(TStep::GeneratorRead);
-        ReadKeyMaximum(attachment, *transaction, facts, link);
+        const qint64 value = ReadKeyMaximumAlongside(attachment, *transaction, facts, link,
+                                                     GeneratorColumns(attachment, link))
+                                 .Integers[0]
+                                 .value_or(0);
         Count(TStep::Read);
         RaiseGenerator(attachment, *transaction, link, value, rows);
         Count(TStep::GeneratorMove);
@@ -84,10 +85,9 @@ const char *StepName(TStep step)
         return "key columns' types and the server's kind (one query)";
     case TStep::Reservation:
         return "rollback, and a start that reserves the table (read consistency only)";
-    case TStep::GeneratorRead:
-        return "the generator's value and increment (one query)";
     case TStep::Read:
-        return "the read (one execute, its output of the program's choosing)";
+        return "the generator's value and increment, and the read (one execute, the read's "
+               "output of the program's choosing)";
     case TStep::GeneratorMove:
         return "gen_id by the difference (one query)";
     case TStep::TransactionEnd:

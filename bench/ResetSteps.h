@@ -12,8 +12,8 @@ enum class TStep {
     TransactionStart,
     ColumnTypes,
     Reservation,
-    GeneratorRead,
-    Read,
+    Read, // the generator and the table's largest key
+
     GeneratorMove,
     TransactionEnd,
     Detach,

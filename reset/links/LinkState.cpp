@@ -2,14 +2,10 @@
 
 std::optional<TGeneratorStatus> TLinkState::Status() const
 {
-    if (!Value)
+    // Read from the generator up, no key means every key lies below it.
+    if (!Value || (!Maximum && Read != TKeyRead::FromGenerator))
         return std::nullopt;
-    if (!Maximum)
-        return Read == TKeyRead::FromGenerator ? std::optional(TGeneratorStatus::Ahead)
-                                               : std::nullopt;
-    if (*Value < *Maximum)
-        return TGeneratorStatus::Behind;
-    return *Value == *Maximum ? TGeneratorStatus::Aligned : TGeneratorStatus::Ahead;
+    return StatusOf(*Value, Maximum);
 }
 
 TGeneratorStatus StatusOf(qint64 value, const std::optional<qint64> &maximum)

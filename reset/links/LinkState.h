@@ -85,7 +85,6 @@ struct TLinkReading {
     // the generator is ahead.
     std::optional<qint64> Maximum;
     bool EmptyTable = false;
-    TGeneratorStatus Status = TGeneratorStatus::Aligned;
 };
 
 // The status of a generator holding value, beside maximum as TLinkReading

@@ -74,7 +74,6 @@ void TakeKeyMaximum(const TColumnValue &maximum, const TDiscoveredLink &link,
         reading.EmptyTable = maximum.Kind == TColumnValue::TKind::Null;
         reading.Maximum = GeneratorValueOf(maximum, link.Link);
     }
-    reading.Status = StatusOf(reading.Generator.Value, reading.Maximum);
 }
 
 std::optional<TLinkReading> ReadGeneratorWithWholeTable(const TAttachment &attachment,
