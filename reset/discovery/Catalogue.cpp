@@ -164,8 +164,7 @@ TCatalogueColumn ColumnOf(const TRow &row)
     facts.FieldSubType = Number(row, 2);
     facts.Precision = Number(row, 3);
     facts.Scale = Number(row, 4);
-    if (row.Integers[5])
-        facts.Identity = *row.Integers[5] == 0 ? TIdentityKind::Always : TIdentityKind::ByDefault;
+    facts.Identity = IdentityKindOf(row.Integers[5]);
     facts.Constraint = Number(row, 6) == 2   ? TKeyConstraint::PrimaryKey
                        : Number(row, 6) == 1 ? TKeyConstraint::Unique
                                              : TKeyConstraint::None;

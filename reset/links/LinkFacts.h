@@ -36,3 +36,12 @@ struct TLinkFacts {
     // RDB$GENERATOR_INCREMENT; unknown before Firebird 3, which keeps none.
     std::optional<qint64> Increment;
 };
+
+// RDB$IDENTITY_TYPE as the catalogue holds it: 0 always, 1 by default, and
+// NULL for a column that is no identity.
+inline TIdentityKind IdentityKindOf(const std::optional<qint64> &identityType)
+{
+    if (!identityType)
+        return TIdentityKind::None;
+    return *identityType == 0 ? TIdentityKind::Always : TIdentityKind::ByDefault;
+}

@@ -58,9 +58,9 @@ QString KeyColumnQuery(const TGeneratorLink &link, const QString &column)
 
 } // namespace
 
-std::optional<TWantedForm> TKeyColumn::WantedForm() const
+std::optional<TWantedForm> WantedFormOf(const TLinkFacts &column)
 {
-    switch (FieldType) {
+    switch (column.FieldType) {
     case SmallInt:
     case Integer:
     case BigInt:
@@ -79,17 +79,18 @@ std::optional<TWantedForm> TKeyColumn::WantedForm() const
     }
 }
 
-TColumnValue TKeyColumn::Unreadable() const
+TColumnValue UnreadableValueOf(const TLinkFacts &column)
 {
     TColumnValue value;
-    const bool text = FieldType == Char || FieldType == VarChar || FieldType == CString;
+    const int type = column.FieldType;
+    const bool text = type == Char || type == VarChar || type == CString;
     value.Kind = text ? TColumnValue::TKind::Text : TColumnValue::TKind::Other;
     if (!text)
-        value.Text = TypeName(FieldType);
+        value.Text = TypeName(type);
     return value;
 }
 
-std::optional<TKeyColumn> TDatabaseFacts::KeyColumnOf(const TGeneratorLink &link) const
+std::optional<TLinkFacts> TDatabaseFacts::KeyColumnOf(const TGeneratorLink &link) const
 {
     for (const auto &[factsLink, column] : KeyColumns)
         if (factsLink == link)
@@ -126,12 +127,13 @@ TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransacti
     const qsizetype perLink = withIdentity ? 3 : 2;
     for (qsizetype position = 0; position < links.size(); ++position) {
         const qsizetype first = 2 + position * perLink;
-        std::optional<TKeyColumn> column;
+        std::optional<TLinkFacts> column;
         if (values[first]) {
             column.emplace();
             column->FieldType = static_cast<int>(*values[first]);
             column->Scale = static_cast<int>(values[first + 1].value_or(0));
-            column->Identity = withIdentity && values[first + 2].has_value();
+            if (withIdentity)
+                column->Identity = IdentityKindOf(values[first + 2]);
         }
         facts.KeyColumns.append({links[position], column});
     }
@@ -155,13 +157,13 @@ TValueWithIntegers ReadMaximumStatement(const TAttachment &attachment,
                                         const TDatabaseFacts &facts, const TGeneratorLink &link,
                                         const QString &statement, int alongside)
 {
-    const std::optional<TKeyColumn> column = facts.KeyColumnOf(link);
+    const std::optional<TLinkFacts> column = facts.KeyColumnOf(link);
     if (!column)
         return SelectValueWithIntegers(attachment, transaction, statement, TWantedForm::Integer, 0,
                                        alongside);
-    const std::optional<TWantedForm> form = column->WantedForm();
+    const std::optional<TWantedForm> form = WantedFormOf(*column);
     if (!form)
-        return {column->Unreadable(), {}};
+        return {UnreadableValueOf(*column), {}};
     return SelectValueWithIntegers(attachment, transaction, statement, *form, -column->Scale,
                                    alongside);
 }

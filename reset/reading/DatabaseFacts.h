@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GeneratorLink.h"
+#include "LinkFacts.h"
 #include "Statement.h"
 
 #include <QList>
@@ -11,18 +12,12 @@
 class TAttachment;
 class TTransaction;
 
-// How a link's key column is declared, as the catalogue holds it.
-struct TKeyColumn {
-    int FieldType = 0;     // RDB$FIELD_TYPE
-    int Scale = 0;         // RDB$FIELD_SCALE: minus the digits after the point
-    bool Identity = false; // read only when asked for
+// The form in which the server sends the largest value of a key column of
+// column's type, or empty for a type that no generator value can come from.
+std::optional<TWantedForm> WantedFormOf(const TLinkFacts &column);
 
-    // The form in which the server sends the column's largest value, or
-    // empty for a type that no generator value can come from.
-    std::optional<TWantedForm> WantedForm() const;
-    // The value a reset gets for such a type, for the reset's own message.
-    TColumnValue Unreadable() const;
-};
+// The value a reset gets for such a type, for the reset's own message.
+TColumnValue UnreadableValueOf(const TLinkFacts &column);
 
 // What a run learns of a database once, in the first transaction it starts.
 struct TDatabaseFacts {
@@ -33,13 +28,13 @@ struct TDatabaseFacts {
     // The authentication plugin the server took this attachment's login
     // with; asked only where read consistency is, Firebird 4 on.
     QString AuthPlugin;
-    // The key column of each link asked for, in the order asked; empty where
-    // the catalogue has no such column, and the read then fails with the
-    // server's own words.
-    QList<std::pair<TGeneratorLink, std::optional<TKeyColumn>>> KeyColumns;
+    // The key column of each link asked for, in the order asked: its type,
+    // and its identity where asked for; empty where the catalogue has no
+    // such column, and the read then fails with the server's own words.
+    QList<std::pair<TGeneratorLink, std::optional<TLinkFacts>>> KeyColumns;
 
     // The key column of a link the facts were read for; empty for any other.
-    std::optional<TKeyColumn> KeyColumnOf(const TGeneratorLink &link) const;
+    std::optional<TLinkFacts> KeyColumnOf(const TGeneratorLink &link) const;
 };
 
 // One query for all the links, in a single call to the server. Identity

@@ -77,14 +77,6 @@ std::optional<QList<TGeneratorReading>> ReadGeneratorsTogether(const TAttachment
     return readings;
 }
 
-TKeyColumn KeyColumnOf(const TPlannedLink &planned)
-{
-    TKeyColumn column;
-    column.FieldType = planned.Discovered.Facts.FieldType;
-    column.Scale = planned.Discovered.Facts.Scale;
-    return column;
-}
-
 // The key columns' types as discovery read them: no second query for them.
 // A check reads in a read-only transaction, which no other connection's
 // pending changes hold up, so the server's kind is not asked for.
@@ -92,7 +84,7 @@ TDatabaseFacts FactsOfFoundLinks(const TFoundLinks &found)
 {
     TDatabaseFacts facts;
     for (const TPlannedLink &planned : found.Links)
-        facts.KeyColumns.append({planned.Discovered.Link, KeyColumnOf(planned)});
+        facts.KeyColumns.append({planned.Discovered.Link, planned.Discovered.Facts});
     return facts;
 }
 
@@ -101,8 +93,8 @@ TDatabaseFacts FactsOfFoundLinks(const TFoundLinks &found)
 // scale, no fraction, no type wider than a generator.
 bool KeyReadableAsInteger(const TPlannedLink &planned)
 {
-    const TKeyColumn column = KeyColumnOf(planned);
-    return column.WantedForm() == TWantedForm::Integer && column.Scale == 0;
+    const TLinkFacts &column = planned.Discovered.Facts;
+    return WantedFormOf(column) == TWantedForm::Integer && column.Scale == 0;
 }
 
 // The largest keys of the links of found at positions, read from their
@@ -234,8 +226,8 @@ QList<TLinkState> ReadGeneratorStates(const TAttachment &attachment,
             state.Value = generator.Value;
             state.Increment = generator.Increment;
         });
-        const std::optional<TKeyColumn> column = facts.KeyColumnOf(link);
-        state.IdentityKey = column && column->Identity;
+        const std::optional<TLinkFacts> column = facts.KeyColumnOf(link);
+        state.IdentityKey = column && column->Identity != TIdentityKind::None;
         if (depth == TCheckDepth::GeneratorsAndKeys) {
             ReadInto(state, attachment, [&] {
                 const TColumnValue maximum = ReadKeyMaximum(attachment, transaction, facts, link);
