@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package in its own build folder and prints its path.
-# Usage: packaging/build-package.sh [BUILD_DIR]    (default: build-pkg/deb)
+# Usage: packaging/build-package.sh [BUILD_DIR [CMAKE_ARG...]]
+#   BUILD_DIR: default build-pkg/deb
+#   CMAKE_ARG: more for cmake's configure; scripts/test.sh gives
+#   -DBUILD_TESTING=ON, so that the tests run the very programs the package holds
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${1:-$source_dir/build-pkg/deb}
+build_dir=$(realpath -m "${1:-$source_dir/build-pkg/deb}")
+shift $(($# > 0 ? 1 : 0))
 
 # The compiler and linker hardening Debian builds its own packages with, all
 # of it; CMake reads CXXFLAGS and LDFLAGS but not CPPFLAGS, which carries
@@ -14,7 +18,7 @@ eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF >&2
+    -DBUILD_TESTING=OFF "$@" >&2
 cmake --build "$build_dir" -j"$(nproc)" >&2
 rm -f "$build_dir"/setgenerator_*.deb
 cpack --config "$build_dir/CPackConfig.cmake" -B "$build_dir" >&2

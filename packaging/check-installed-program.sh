@@ -71,8 +71,11 @@ SQL
 # (0), and check then finds them aligned (0). No display, and no library of
 # Qt's beyond its core.
 cli=/usr/bin/setgenerator-cli
-objdump -p "$cli" | grep -q 'NEEDED.*libQt6Core' || fail "$cli does not link Qt's core library"
-! objdump -p "$cli" | grep -E 'NEEDED.*libQt6(Gui|Widgets)' || fail "$cli links Qt's display libraries"
+# Read whole, then searched: grep -q reading a pipe would leave at the first
+# match, and objdump's next write would die of SIGPIPE, failing the pipe.
+cli_headers=$(objdump -p "$cli")
+grep -q 'NEEDED.*libQt6Core' <<<"$cli_headers" || fail "$cli does not link Qt's core library"
+! grep -E 'NEEDED.*libQt6(Gui|Widgets)' <<<"$cli_headers" || fail "$cli links Qt's display libraries"
 run_cli() {
     local status=0
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$cli" "$@" >"$work/cli.out" 2>"$work/cli.err" ||
@@ -107,7 +110,9 @@ program_pid=$!
 
 # Prints the id of the visible window titled $1, waiting for it.
 window_titled() {
-    timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+    local ids
+    ids=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$") || return
+    echo "${ids%%$'\n'*}"
 }
 wait_until_closed() {
     for _ in $(seq 300); do
@@ -182,7 +187,10 @@ out_of_line=$(generators_out_of_line | xargs)
 # Prints the package that holds the library at $1; dpkg knows some by the
 # path the loader used and others only by the resolved one.
 owner_of() {
-    { dpkg -S "$1" || dpkg -S "$(readlink -f "$1")" || true; } 2>/dev/null | head -n 1 | cut -d: -f1
+    local owners
+    owners=$({ dpkg -S "$1" || dpkg -S "$(readlink -f "$1")" || true; } 2>/dev/null)
+    owners=${owners%%$'\n'*}
+    echo "${owners%%:*}"
 }
 
 # dpkg-shlibdeps sees the libraries the program links; the client, the display

@@ -4,6 +4,8 @@
 # (check-installed-program.sh), purges the package and checks that nothing of
 # it is left. It installs system-wide, so it runs as root and refuses a
 # machine where the package or its database folder is already present.
+#
+# Usage: packaging/test-package.sh [DEB]   DEB: a package built already
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || exec sudo -- "$0" "$@"
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +31,7 @@ package_state() {
 
 rm -rf "$work"
 mkdir -p "$work"
-deb=$("$source_dir/packaging/build-package.sh" "$work/build")
+deb=${1:-$("$source_dir/packaging/build-package.sh" "$work/build")}
 echo "== $(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
 
 echo "== lintian"

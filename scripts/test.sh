@@ -1,35 +1,42 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test. Each step
+# says when it starts and ends; at the end a table gives every step's start,
+# time and result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/steps.sh
+. scripts/steps.sh
 
-scripts/install-deps.sh test
-scripts/firebird4-root.sh
+# The project is built three times (the package's build, which the suite
+# runs, the sanitizers' and the Windows one) and again on every run: ccache
+# keeps what a clone of the same sources compiled before, wherever it lies.
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+# The tests mostly wait on servers, timers and windows, so they run side by side.
+export SETGEN_TEST_JOBS=${SETGEN_TEST_JOBS:-3}
 
-# The Windows programs and their installer, which the last tests run under
-# Wine. On a fresh machine their build takes half an hour of compiling,
-# while the Linux tests mostly wait on servers and timers: so it runs beside
-# them, at the lowest priority, into a log of its own.
+shipped=$PWD/build-pkg/deb
 windows_build=$PWD/build-windows
-mkdir -p "$windows_build"
-setsid scripts/windows/package.sh "$windows_build" >"$windows_build/package.log" 2>&1 &
-windows_pid=$!
-trap 'kill -- -"$windows_pid" 2>/dev/null || true' EXIT
-echo "Building the Windows programs beside the Linux tests (log: $windows_build/package.log)"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSETGEN_WINDOWS_BUILD="$windows_build"
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure --label-exclude windows
-scripts/static-checks.sh build
-scripts/sanitize.sh
-packaging/test-package.sh
+run_step packages scripts/install-deps.sh test
 
-echo "Waiting for the Windows build"
-if ! wait "$windows_pid"; then
-  tail -n 40 "$windows_build/package.log"
-  echo "The Windows build failed; its log: $windows_build/package.log" >&2
-  exit 1
-fi
-trap - EXIT
-tail -n 4 "$windows_build/package.log"
-ctest --test-dir build --output-on-failure --label-regex windows
+# Beside everything that follows, at the lowest priority: the Debian 13 root
+# of the Firebird 4 servers (mostly a download), and the Windows programs
+# with their installer, whose dependencies take most of an hour to compile
+# on a fresh machine and whose tests run last, under Wine.
+start_step firebird4-root scripts/firebird4-root.sh
+start_step windows nice -n 19 scripts/windows/package.sh "$windows_build"
+
+# The suite runs the very programs the Debian package holds.
+run_step build packaging/build-package.sh "$shipped" -DBUILD_TESTING=ON \
+  -DSETGEN_WINDOWS_BUILD="$windows_build"
+start_step static-checks nice -n 10 scripts/static-checks.sh "$shipped"
+start_step sanitizer-build nice -n 10 scripts/sanitize.sh build
+finish_step firebird4-root
+run_step suite ctest --test-dir "$shipped" --output-on-failure -j"$SETGEN_TEST_JOBS" \
+  --label-exclude windows
+finish_step sanitizer-build
+run_step sanitizer-suite scripts/sanitize.sh test
+run_step package packaging/test-package.sh "$shipped"/setgenerator_*.deb
+finish_step static-checks
+finish_step windows
+run_step wine-suite ctest --test-dir "$shipped" --output-on-failure --label-regex windows

@@ -14,12 +14,15 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck disable=SC2034 # the steps, sourced below, use repo and jobs
 repo=$(cd "$here/../.." && pwd)
-for part in progress packages sources tommath fbclient qt; do
+for part in progress sources tommath fbclient qt; do
   # shellcheck source=/dev/null
   . "$here/deps/$part.sh"
 done
 
-[ "${1:-}" = --print-prefix ] || install_build_packages
+[ "${1:-}" = --print-prefix ] || "$repo/scripts/install-deps.sh" windows
+# Built once and kept whole in the cache below: ccache, which scripts/test.sh
+# names for the project's own builds, would only spend its room on them.
+unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
 # shellcheck source=scripts/windows/versions.sh
 . "$here/versions.sh"
 

@@ -49,7 +49,8 @@ program_running() {
 wait_for_window() {
   local id
   for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null) || true
+    id=${id%%$'\n'*}
     if [ -n "$id" ]; then
       echo "$id"
       return 0

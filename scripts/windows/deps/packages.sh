@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154 # sourced by build-deps.sh, which sets the folders
+# shellcheck shell=bash disable=SC2034 # sourced by scripts/install-deps.sh
 # Debian packages the Windows build needs on the build machine.
 windows_build_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
@@ -15,19 +15,3 @@ windows_build_packages=(
   librsvg2-bin imagemagick        # the programs' icon, drawn from its SVG
   wine64 wine nsis
 )
-
-install_build_packages() {
-  local missing=() p
-  for p in "${windows_build_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  local log=${TMPDIR:-/tmp}/setgenerator-mingw-install.log
-  echo "Installing: ${missing[*]} (log: $log)"
-  {
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  } >"$log" 2>&1
-}

@@ -31,7 +31,7 @@ write_private_sources_list() {
 fetch_source() {
   local package=$1 upstream=$2 dir
   (cd "$sources" && private_apt source --only-source "$package")
-  dir=$(find "$sources" -maxdepth 1 -type d -name "$package-$upstream*" | head -n 1)
+  dir=$(find "$sources" -maxdepth 1 -type d -name "$package-$upstream*" -print -quit)
   if [ -z "$dir" ]; then
     echo "$package: upstream $upstream not found in $(ls "$sources")" >&2
     return 1
