@@ -32,6 +32,15 @@ struct TLinkReport {
     }
 };
 
+// Why the target's generator was left as it was, where a plan or the run
+// itself decided so; empty otherwise.
+inline QString HoldMessageOf(const TLinkReport &target)
+{
+    if (target.Plan && target.Plan->Hold != TLinkHold::None)
+        return target.Plan->HoldMessage;
+    return target.State.HeldBecause;
+}
+
 // What a reset did with a target, decided here for every report's words.
 enum class TResetOutcome {
     Reset,     // moved, or found in line
@@ -50,6 +59,8 @@ inline TResetOutcome OutcomeOf(const TLinkReport &target)
         return TResetOutcome::Unknown;
     if (!target.State.Error.isEmpty())
         return TResetOutcome::Error;
+    if (!target.State.HeldBecause.isEmpty())
+        return TResetOutcome::Held;
     if (target.State.LeftAhead)
         return TResetOutcome::LeftAhead;
     return target.State.After ? TResetOutcome::Reset : TResetOutcome::NotRun;
@@ -58,7 +69,7 @@ inline TResetOutcome OutcomeOf(const TLinkReport &target)
 // What a check says of a target.
 inline std::optional<TCheckStatus> CheckStatusOf(const TLinkReport &target)
 {
-    return CheckStatusOf(target.State, target.Plan, target.Headroom);
+    return CheckStatusOf(target.State, target.Plan);
 }
 
 struct TDatabaseReport {
@@ -77,6 +88,8 @@ struct TDatabaseReport {
     // The links were those the catalogue showed, and these it could not pin down.
     bool Discovered = false;
     QList<TUndeterminedLink> Undetermined;
+    // Why a reset asked to lower generators lowered none; empty otherwise.
+    QString LoweringRefused;
 
     // A reset ended on a target whose outcome is unknown; Error tells of it.
     bool OutcomeUnknown() const

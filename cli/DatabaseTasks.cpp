@@ -39,7 +39,10 @@ TLinkReport ResetLinkReport(const QString &caption, const TLinkState &found,
 std::optional<TKeyHeadroom> HeadroomOf(const TLinkReport &target)
 {
     const TLinkState &state = target.State;
-    const std::optional<qint64> maximum = state.EmptyTable ? std::nullopt : state.Maximum;
+    // A key at the column's limit, such as a sentinel row, is none the
+    // generator will reach: it would only show the column full.
+    const std::optional<qint64> maximum =
+        state.EmptyTable || LargestKeyAtLimit(state, *target.Plan) ? std::nullopt : state.Maximum;
     const std::optional<qint64> value = state.After ? state.After : state.Value;
     if (!value && !maximum)
         return std::nullopt;
@@ -106,6 +109,14 @@ TDatabaseReport TResetTask::Run(const QString &databaseName)
         if (Ahead) {
             const auto [found, reset] = GeneratorReset.ResetFoundLinks(databaseName, *Ahead);
             report = FoundLinksReport(databaseName, found);
+            if (*Ahead == TAheadGenerator::Lower && !found.StatementRunners.isEmpty())
+                report.LoweringRefused =
+                    QStringLiteral("nessun generatore è stato abbassato, perché %1 esegue "
+                                   "EXECUTE STATEMENT: il suo SQL, scritto mentre gira, può "
+                                   "prendere chiavi da qualsiasi generatore, anche sopra la chiave "
+                                   "più grande di ogni tabella. I generatori indietro sono stati "
+                                   "comunque reimpostati.")
+                        .arg(found.StatementRunners.join(QStringLiteral(", ")));
             for (qsizetype position = 0; position < report.Targets.size(); ++position) {
                 TLinkReport &target = report.Targets[position];
                 const std::optional<TPlannedLink> plan = target.Plan;

@@ -154,12 +154,12 @@ QString FoundLinkObject(TCommand command, const TLinkReport &report)
                        "\"headroom\": %7, \"held\": %8, ")
             .arg(String(link.TableName), String(link.KeyColumn), String(link.GeneratorName),
                  Source(link), NullableString(link.TriggerName), Number(state.Increment),
-                 Headroom(report.Headroom), NullableString(report.Plan->HoldMessage));
+                 Headroom(report.Headroom), NullableString(HoldMessageOf(report)));
     if (command == TCommand::Links)
         return json + QStringLiteral("\"error\": null}");
-    json += QStringLiteral("\"maximum\": %1, \"empty_table\": %2, ")
+    json += QStringLiteral("\"maximum\": %1, \"empty_table\": %2, \"taken_next_key\": %3, ")
                 .arg(Number(state.EmptyTable ? std::nullopt : state.Maximum),
-                     Boolean(state.EmptyTable));
+                     Boolean(state.EmptyTable), Number(state.TakenNextKey));
     if (command == TCommand::Check)
         return json + QStringLiteral("\"value\": %1, \"read\": %2, \"status\": %3, \"error\": %4}")
                           .arg(Number(state.Value), Read(state), Status(report),

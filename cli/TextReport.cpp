@@ -217,28 +217,51 @@ QString UsedPercent(const TKeyHeadroom &headroom)
     return QString::number(std::min(100, static_cast<int>(std::floor(headroom.UsedShare * 100))));
 }
 
+// Why every insert into the target's table fails already, where its
+// generator's next key lies past what the column holds; empty otherwise.
+QString ExhaustedColumnNote(const TLinkReport &target)
+{
+    const TLinkState &state = target.State;
+    if (!target.Plan || !state.Value)
+        return {};
+    const qint64 value = state.After.value_or(*state.Value);
+    const TDiscoveredLink &link = target.Plan->Discovered;
+    if (NextKeyFits(link.Facts, value, link.KeyStep()))
+        return {};
+    return ExhaustedColumnMessage(link, value, state.EmptyTable ? std::nullopt : state.Maximum);
+}
+
 QString FoundLinksNotes(const TDatabaseReport &report)
 {
     QString text;
+    if (!report.LoweringRefused.isEmpty())
+        text += QStringLiteral("Attenzione: %1\n").arg(report.LoweringRefused);
     for (const TLinkReport &target : report.Targets) {
-        if (target.Plan && target.Plan->Hold != TLinkHold::None)
-            text += QStringLiteral("Attenzione: %1\n").arg(target.Plan->HoldMessage);
-        // A reset that left the column full says so in its error.
-        if (target.Headroom && target.Headroom->Exhausted()) {
-            if (target.State.Error.isEmpty() && target.State.Value)
-                text += QStringLiteral("Attenzione: %1\n")
-                            .arg(ExhaustedColumnMessage(
-                                target.State.Link, *target.Headroom,
-                                target.State.After.value_or(*target.State.Value),
-                                target.State.EmptyTable ? std::nullopt : target.State.Maximum));
-        } else if (target.Headroom && target.Headroom->Warns())
-            text += QStringLiteral("Attenzione: la colonna %1.%2 ha già usato il %3 % dei valori "
-                                   "del suo tipo, che arriva a %4: ne restano %5, poi gli "
-                                   "inserimenti falliranno.\n")
-                        .arg(target.State.Link.TableName, target.State.Link.KeyColumn,
-                             UsedPercent(*target.Headroom))
-                        .arg(target.Headroom->Largest)
-                        .arg(target.Headroom->Remaining);
+        const TLinkState &state = target.State;
+        const QString held = HoldMessageOf(target);
+        // A generator past the column's end tells of the keys' limit itself.
+        const QString exhausted = ExhaustedColumnNote(target);
+        if (!held.isEmpty())
+            text += QStringLiteral("Attenzione: %1\n").arg(held);
+        else if (exhausted.isEmpty() && target.Plan && LargestKeyAtLimit(state, *target.Plan))
+            text += QStringLiteral("Attenzione: %1\n")
+                        .arg(KeyAtLimitMessage(target.Plan->Discovered, *state.Maximum));
+        // A failure says so in its error, and a next key taken only once.
+        if (!state.Error.isEmpty())
+            continue;
+        if (!exhausted.isEmpty())
+            text += QStringLiteral("Attenzione: %1\n").arg(exhausted);
+        else if (target.Headroom && target.Headroom->Warns())
+            text +=
+                QStringLiteral("Attenzione: la colonna %1.%2 ha già usato il %3 % dei valori "
+                               "del suo tipo, che arriva a %4: ne restano %5, poi gli "
+                               "inserimenti falliranno.\n")
+                    .arg(state.Link.TableName, state.Link.KeyColumn, UsedPercent(*target.Headroom))
+                    .arg(target.Headroom->Largest)
+                    .arg(target.Headroom->Remaining);
+        if (state.TakenNextKey)
+            text += QStringLiteral("Attenzione: %1\n")
+                        .arg(TakenNextKeyMessage(state.Link, *state.TakenNextKey));
     }
     for (const TUndeterminedLink &undetermined : report.Undetermined) {
         QStringList where;
@@ -318,6 +341,9 @@ QString TextOfReport(TCommand command, const TDatabaseReport &report)
     if (report.Discovered) {
         if (!report.Targets.isEmpty())
             text += FoundLinksTable(command, report);
+        else if (report.Error.isEmpty())
+            text += QStringLiteral("Nessun collegamento: il catalogo del database non mostra "
+                                   "alcuna colonna che prenda le chiavi da un generatore.\n");
         text += FoundLinksNotes(report);
     } else {
         if (!report.Targets.isEmpty())

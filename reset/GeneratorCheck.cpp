@@ -6,6 +6,7 @@
 #include "GeneratorRead.h"
 #include "KeyValue.h"
 #include "LinkErrorText.h"
+#include "NextKeyRead.h"
 #include "SqlText.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -58,6 +59,11 @@ TGeneratorCheck::CheckFoundLinks(const QString &databaseName)
     return Read(databaseName, [&](const TTransaction &transaction) {
         TFoundLinks found = ::FindLinks(*Attachment, transaction);
         QList<TLinkState> states = ReadFoundLinkStates(*Attachment, transaction, found);
+        const QList<TNextKey> next =
+            ReadNextKeys(*Attachment, transaction, found.DiscoveredLinks());
+        for (qsizetype position = 0; position < next.size(); ++position)
+            if (next[position].Taken)
+                states[position].TakenNextKey = next[position].Key;
         return std::pair(std::move(found), std::move(states));
     });
 }

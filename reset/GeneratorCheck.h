@@ -30,7 +30,9 @@ public:
     // The links the database's catalogue shows, on an attachment of its own.
     TFoundLinks FindLinks(const QString &databaseName);
     // The links the catalogue shows, each read as ReadFoundLinkStates reads
-    // them, on one attachment and in one transaction.
+    // them, with the key each generator hands out next where its column
+    // holds it already (TakenNextKey), on one attachment and in one
+    // transaction.
     std::pair<TFoundLinks, QList<TLinkState>> CheckFoundLinks(const QString &databaseName);
 
     // Callable from any thread: ends the call that is running, which then

@@ -4,12 +4,16 @@
 #include "FirebirdClient.h"
 #include "GeneratorRead.h"
 #include "GroupReset.h"
+#include "KeyHeadroom.h"
 #include "LinkErrorText.h"
 #include "LinkStatus.h"
+#include "NextKeyRead.h"
 #include "Transaction.h"
 #include "UnknownOutcome.h"
 
 #include <QScopeGuard>
+
+#include <algorithm>
 
 TGeneratorReset::TGeneratorReset(TLogin login) : Login(std::move(login))
 {
@@ -155,16 +159,22 @@ TLinkState HeldOutcome(const TPlannedLink &planned, const TLinkState &state)
 
 // A generator left where the key column's type holds no next value fails
 // every insert: no success, whatever the run did.
+QString UnprovenMessage(const QString &why)
+{
+    return QStringLiteral("Non si è potuto verificare che la chiave che il generatore darà al "
+                          "prossimo inserimento sia libera: %1")
+        .arg(why);
+}
+
 void RequireRoomForTheNextKey(const TPlannedLink &planned, TLinkState &outcome)
 {
     const std::optional<qint64> value = outcome.After ? outcome.After : outcome.Value;
-    if (!outcome.Error.isEmpty() || !value || planned.Discovered.Step.Downward())
+    if (!outcome.Error.isEmpty() || !value)
         return;
-    const std::optional<qint64> maximum = outcome.EmptyTable ? std::nullopt : outcome.Maximum;
-    const std::optional<TKeyHeadroom> headroom =
-        KeyHeadroom(planned.Discovered.Facts, std::max(*value, maximum.value_or(0)));
-    if (headroom && headroom->Exhausted())
-        outcome.Error = ExhaustedColumnMessage(outcome.Link, *headroom, *value, maximum);
+    const TDiscoveredLink &link = planned.Discovered;
+    if (!NextKeyFits(link.Facts, *value, link.KeyStep()))
+        outcome.Error = ExhaustedColumnMessage(link, *value,
+                                               outcome.EmptyTable ? std::nullopt : outcome.Maximum);
 }
 
 } // namespace
@@ -182,6 +192,10 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
     const auto detachOnExit = qScopeGuard([this] { Attachment.Release(); });
     std::optional<TDatabaseFacts> facts = std::move(read);
     const QList<TGeneratorLink> links = found.GeneratorLinks();
+    // SQL built at run time may have taken keys above any table's largest,
+    // where no lowered generator must go.
+    if (!found.StatementRunners.isEmpty())
+        ahead = TAheadGenerator::Keep;
     for (const TPlannedLink &planned : found.Links) {
         if (planned.Hold != TLinkHold::None) {
             report.Outcomes << HeldOutcome(planned, heldStates.takeFirst());
@@ -210,7 +224,39 @@ std::pair<TFoundLinks, TResetReport> TGeneratorReset::ResetFoundLinks(const QStr
     }
     for (qsizetype position = 0; position < found.Links.size(); ++position)
         RequireRoomForTheNextKey(found.Links[position], report.Outcomes[position]);
+    ProveNextKeys(found, report.Outcomes);
     return {found, report};
+}
+
+void TGeneratorReset::ProveNextKeys(const TFoundLinks &found, QList<TLinkState> &outcomes)
+{
+    // A run that lost its connection, or was aborted, has failed already.
+    if (AbortSwitch.IsAborted() || !Attachment || !(*Attachment).Alive())
+        return;
+    try {
+        const TTransaction transaction(*Attachment, TTransactionKind::ReadOnly);
+        const QList<TNextKey> next =
+            ReadNextKeys(*Attachment, transaction, found.DiscoveredLinks());
+        for (qsizetype position = 0; position < next.size(); ++position) {
+            TLinkState &outcome = outcomes[position];
+            if (next[position].Taken)
+                outcome.TakenNextKey = next[position].Key;
+            if (!outcome.Error.isEmpty())
+                continue;
+            // Unproven, the run claims no success for the link.
+            if (!next[position].Error.isEmpty())
+                outcome.Error = UnprovenMessage(next[position].Error);
+            else if (outcome.TakenNextKey)
+                outcome.Error = TakenNextKeyMessage(outcome.Link, *outcome.TakenNextKey);
+        }
+    } catch (const TError &error) {
+        // Not even a transaction to read in: no success for the run.
+        const auto unfailed =
+            std::find_if(outcomes.begin(), outcomes.end(),
+                         [](const TLinkState &outcome) { return outcome.Error.isEmpty(); });
+        if (unfailed != outcomes.end())
+            unfailed->Error = UnprovenMessage(error.Message());
+    }
 }
 
 void TGeneratorReset::Attach(const QString &DatabasePath)

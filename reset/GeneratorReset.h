@@ -53,7 +53,9 @@ public:
     // hold one for each link found, in discovery's order; a link that its
     // plan holds, or that the run did not reach, has nothing but its Link.
     // The first error, or an outcome left unknown, ends the run, as for
-    // ResetOnOneAttachment.
+    // ResetOnOneAttachment. Nothing is lowered where the database runs
+    // EXECUTE STATEMENT (found's StatementRunners). Last, every link's next
+    // key is read (ReadNextKeys): one the column holds already is an error.
     std::pair<TFoundLinks, TResetReport> ResetFoundLinks(const QString &databaseName,
                                                          TAheadGenerator ahead);
 
@@ -86,6 +88,9 @@ private:
     void SettleMoveInDoubt(const QString &databaseName, const TMoveInDoubt &doubt,
                            TLinkState &outcome);
     qint64 ReadGeneratorAgain(const QString &databaseName, const TGeneratorLink &link);
+    // The run's last word: each outcome whose generator's next key its
+    // column holds already becomes an error that says so.
+    void ProveNextKeys(const TFoundLinks &found, QList<TLinkState> &outcomes);
 
     const TLogin Login;
     TAbortSwitch AbortSwitch{QStringLiteral("Reimpostazione interrotta")};

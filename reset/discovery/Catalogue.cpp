@@ -12,7 +12,11 @@ namespace
 // RDB$DEPENDENCIES.RDB$DEPENDENT_TYPE and RDB$DEPENDED_ON_TYPE codes.
 constexpr int RelationObject = 0;
 constexpr int TriggerObject = 2;
+constexpr int ComputedFieldObject = 3;
+constexpr int ProcedureObject = 5;
 constexpr int GeneratorObject = 14;
+constexpr int FunctionObject = 15;
+constexpr int PackageBodyObject = 19;
 // RDB$GENERATORS.RDB$SYSTEM_FLAG of an identity column's generator.
 constexpr int IdentityGeneratorFlag = 6;
 // RDB$RELATIONS.RDB$RELATION_TYPE of global temporary tables (ON COMMIT
@@ -29,14 +33,16 @@ constexpr unsigned NameLengthBeforeOds13 = 31;
 constexpr unsigned NameLength = 63;
 constexpr int SourcePieceLength = 250;
 
-// The one query yields rows of three kinds in one shape: four texts, then
+// The one query yields rows of four kinds in one shape: four texts, then
 // the kind and seven numbers, ordered by kind, first text and fourth number.
 enum TRowKind : int {
     ColumnRow = 1,    // table, column, identity generator; type, subtype,
                       // precision, scale, identity type, key, ascending indexes
     TriggerRow = 2,   // trigger, table, engine, piece of source; type,
-                      // inactive, piece number, table is temporary
-    GeneratorRow = 3, // generator, dependent; increment, dependent's type
+                      // inactive, piece number, table is temporary, position
+    GeneratorRow = 3, // generator, dependent, the relation and column of a
+                      // computed one; increment, dependent's type, in a view
+    ModuleRow = 4,    // module, -, -, piece of source; its type, -, piece number
 };
 constexpr int IntegerColumns = 8;
 
@@ -113,7 +119,8 @@ QString TriggerRows(bool firebird3On)
                "select t.rdb$trigger_name, t.rdb$relation_name, %1, "
                "cast(substring(t.rdb$trigger_source from p.n * %2 + 1 for %2) "
                "as varchar(%2) character set utf8), "
-               "%3, t.rdb$trigger_type, t.rdb$trigger_inactive, p.n, %4, null, null, null "
+               "%3, t.rdb$trigger_type, t.rdb$trigger_inactive, p.n, %4, "
+               "t.rdb$trigger_sequence, null, null "
                "from rdb$triggers t join piece p "
                "on p.n = 0 or p.n * %2 < char_length(t.rdb$trigger_source) "
                "where coalesce(t.rdb$system_flag, 0) = 0 and t.rdb$relation_name is not null")
@@ -126,20 +133,79 @@ QString TriggerRows(bool firebird3On)
                          : QStringLiteral("0"));
 }
 
-QString PieceNumbers()
+// A module whose source names EXECUTE STATEMENT's two words, in any case.
+QString MayExecuteStatement(const QString &source)
 {
-    return QStringLiteral("with recursive piece (n) as (select 0 from rdb$database union all "
-                          "select n + 1 from piece where (n + 1) * %1 < (select "
-                          "max(char_length(rdb$trigger_source)) from rdb$triggers "
-                          "where coalesce(rdb$system_flag, 0) = 0)) ")
-        .arg(SourcePieceLength);
+    return QStringLiteral("%1 containing 'execute' and %1 containing 'statement'").arg(source);
+}
+
+// Procedures, functions and packages that may run EXECUTE STATEMENT, their
+// sources cut in pieces as the triggers' are. Functions and packages came
+// with Firebird 3.
+QString ModuleRows(bool firebird3On)
+{
+    const auto modules = [](const QString &table, const QString &name, const QString &source,
+                            int type, const QString &where) {
+        return QStringLiteral(
+                   " union all select m.%2, null, null, "
+                   "cast(substring(m.%3 from p.n * %4 + 1 for %4) as varchar(%4) character set "
+                   "utf8), %5, %6, null, p.n, null, null, null, null "
+                   "from %1 m join piece p on p.n = 0 or p.n * %4 < char_length(m.%3) "
+                   "where coalesce(m.rdb$system_flag, 0) = 0 and %7%8")
+            .arg(table, name, source)
+            .arg(SourcePieceLength)
+            .arg(ModuleRow)
+            .arg(type)
+            .arg(MayExecuteStatement(QStringLiteral("m.") + source), where);
+    };
+    QString rows = modules(QStringLiteral("rdb$procedures"), QStringLiteral("rdb$procedure_name"),
+                           QStringLiteral("rdb$procedure_source"), ProcedureObject, {});
+    if (firebird3On)
+        rows += modules(QStringLiteral("rdb$functions"), QStringLiteral("rdb$function_name"),
+                        QStringLiteral("rdb$function_source"), FunctionObject,
+                        QStringLiteral(" and m.rdb$package_name is null")) +
+                modules(QStringLiteral("rdb$packages"), QStringLiteral("rdb$package_name"),
+                        QStringLiteral("rdb$package_body_source"), PackageBodyObject, {});
+    return rows;
+}
+
+// The piece numbers that the longest source read takes.
+QString PieceNumbers(bool firebird3On)
+{
+    QStringList longest{QStringLiteral("select max(char_length(rdb$trigger_source)) l from "
+                                       "rdb$triggers where coalesce(rdb$system_flag, 0) = 0"),
+                        QStringLiteral("select max(char_length(rdb$procedure_source)) from "
+                                       "rdb$procedures where %1")
+                            .arg(MayExecuteStatement(QStringLiteral("rdb$procedure_source")))};
+    if (firebird3On)
+        longest << QStringLiteral("select max(char_length(rdb$function_source)) from "
+                                  "rdb$functions where %1")
+                       .arg(MayExecuteStatement(QStringLiteral("rdb$function_source")))
+                << QStringLiteral("select max(char_length(rdb$package_body_source)) from "
+                                  "rdb$packages where %1")
+                       .arg(MayExecuteStatement(QStringLiteral("rdb$package_body_source")));
+    return QStringLiteral(
+               "with recursive piece (n) as (select 0 from rdb$database union all "
+               "select n + 1 from piece where (n + 1) * %1 < (select max(l) from (%2))) ")
+        .arg(SourcePieceLength)
+        .arg(longest.join(QStringLiteral(" union all ")));
 }
 
 // Generators of the schema and of identity columns, with what uses them.
 QString GeneratorRows(bool firebird3On)
 {
-    return QStringLiteral("select g.rdb$generator_name, d.rdb$dependent_name, null, null, %1, "
-                          "%2, d.rdb$dependent_type, null, null, null, null, null "
+    // A computed column's, or a view's column's, expression is a domain of
+    // its own, which RDB$DEPENDENCIES names in its place.
+    const auto computedColumn = [](const QString &value) {
+        return QStringLiteral("(select first 1 %1 from rdb$relation_fields c join rdb$relations v "
+                              "on v.rdb$relation_name = c.rdb$relation_name "
+                              "where c.rdb$field_source = d.rdb$dependent_name "
+                              "and d.rdb$dependent_type = %2)")
+            .arg(value)
+            .arg(ComputedFieldObject);
+    };
+    return QStringLiteral("select g.rdb$generator_name, d.rdb$dependent_name, %5, %6, %1, "
+                          "%2, d.rdb$dependent_type, %7, null, null, null, null "
                           "from rdb$generators g "
                           "left join rdb$dependencies d on d.rdb$depended_on_name = "
                           "g.rdb$generator_name and d.rdb$depended_on_type = %3 "
@@ -147,7 +213,10 @@ QString GeneratorRows(bool firebird3On)
         .arg(GeneratorRow)
         .arg(firebird3On ? QStringLiteral("g.rdb$generator_increment") : QStringLiteral("null"))
         .arg(GeneratorObject)
-        .arg(IdentityGeneratorFlag);
+        .arg(IdentityGeneratorFlag)
+        .arg(computedColumn(QStringLiteral("c.rdb$relation_name")),
+             computedColumn(QStringLiteral("c.rdb$field_name")),
+             computedColumn(QStringLiteral("iif(v.rdb$view_blr is null, 0, 1)")));
 }
 
 int Number(const TRow &row, int index)
@@ -181,7 +250,16 @@ void AddTriggerRow(QList<TCatalogueTrigger> &triggers, const TRow &row)
     triggers << TCatalogueTrigger{Trimmed(row.Texts[0]),       Trimmed(row.Texts[1]),
                                   row.Integers[1].value_or(0), Number(row, 2) != 0,
                                   Trimmed(row.Texts[2]),       row.Texts[3],
-                                  Number(row, 4) != 0};
+                                  Number(row, 4) != 0,         row.Integers[5].value_or(0)};
+}
+
+void AddModuleRow(QList<TCatalogueModule> &modules, const TRow &row)
+{
+    if (Number(row, 3) > 0) {
+        modules.last().Source += row.Texts[3];
+        return;
+    }
+    modules << TCatalogueModule{Trimmed(row.Texts[0]), Number(row, 1), row.Texts[3]};
 }
 
 void AddGeneratorRow(QList<TCatalogueGenerator> &generators, const TRow &row)
@@ -190,7 +268,9 @@ void AddGeneratorRow(QList<TCatalogueGenerator> &generators, const TRow &row)
     if (generators.isEmpty() || generators.last().Name != name)
         generators << TCatalogueGenerator{name, row.Integers[1], {}};
     if (row.Integers[2])
-        generators.last().UsedBy << TGeneratorUser{Trimmed(row.Texts[1]), Number(row, 2)};
+        generators.last().UsedBy << TGeneratorUser{Trimmed(row.Texts[1]), Number(row, 2),
+                                                   Trimmed(row.Texts[2]), Trimmed(row.Texts[3]),
+                                                   Number(row, 3) != 0};
 }
 
 } // namespace
@@ -202,10 +282,10 @@ TCatalogue ReadCatalogue(const TAttachment &attachment, const TTransaction &tran
     const unsigned ods = attachment.DatabaseVersion().OdsMajor;
     const bool firebird3On = ods >= firstOdsOfFirebird3;
     const unsigned nameLength = ods >= firstOdsOfFirebird4 ? NameLength : NameLengthBeforeOds13;
-    const QString statement = PieceNumbers() + ColumnRows(firebird3On) +
+    const QString statement = PieceNumbers(firebird3On) + ColumnRows(firebird3On) +
                               QStringLiteral(" union all ") + TriggerRows(firebird3On) +
                               QStringLiteral(" union all ") + GeneratorRows(firebird3On) +
-                              QStringLiteral(" order by 5, 1, 8");
+                              ModuleRows(firebird3On) + QStringLiteral(" order by 5, 1, 8");
     TCatalogue catalogue;
     for (const TRow &row : SelectRows(
              attachment, transaction, statement,
@@ -219,6 +299,9 @@ TCatalogue ReadCatalogue(const TAttachment &attachment, const TTransaction &tran
             break;
         case GeneratorRow:
             AddGeneratorRow(catalogue.Generators, row);
+            break;
+        case ModuleRow:
+            AddModuleRow(catalogue.Modules, row);
             break;
         default:
             break;

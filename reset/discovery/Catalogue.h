@@ -29,12 +29,27 @@ struct TCatalogueTrigger {
     // Its table is a global temporary table, whose rows live and die with
     // a connection or a transaction.
     bool OnTemporaryTable = false;
+    // RDB$TRIGGER_SEQUENCE: triggers of one kind fire by it, then by name.
+    qint64 Position = 0;
 };
 
 // What depends on a generator, by RDB$DEPENDENCIES.
 struct TGeneratorUser {
     QString Name;
     int Type = 0; // RDB$DEPENDENT_TYPE
+    // A computed column's, or a view's column's, for a user whose Name is
+    // only the internal domain (RDB$n) that holds the expression.
+    QString RelationName;
+    QString ColumnName;
+    bool InView = false;
+};
+
+// A procedure, function or package whose source may run EXECUTE STATEMENT:
+// it names both words, which the catalogue's query looks for.
+struct TCatalogueModule {
+    QString Name;
+    int Type = 0; // as RDB$DEPENDENT_TYPE codes it
+    QString Source;
 };
 
 struct TCatalogueGenerator {
@@ -48,6 +63,7 @@ struct TCatalogue {
     QList<TCatalogueColumn> Columns;
     QList<TCatalogueTrigger> Triggers;
     QList<TCatalogueGenerator> Generators; // of the schema and of identity columns
+    QList<TCatalogueModule> Modules;
 };
 
 // The queries that reading the catalogue takes, however many tables it holds.

@@ -18,6 +18,7 @@ namespace
 // RDB$DEPENDENCIES.RDB$DEPENDENT_TYPE codes of the routines that may use a
 // generator.
 constexpr int TriggerUser = 2;
+constexpr int ComputedFieldUser = 3; // a computed column's, or a view column's, domain
 constexpr int ProcedureUser = 5;
 constexpr int FunctionUser = 15;
 constexpr int PackageBodyUser = 19;
@@ -25,7 +26,9 @@ constexpr int PackageBodyUser = 19;
 const QString NoSource = QStringLiteral("nessun sorgente");
 const QString SeveralColumns = QStringLiteral("più colonne candidate: %1");
 const QString UdrTrigger = QStringLiteral("trigger UDR");
-const QString ExecuteStatement = QStringLiteral("EXECUTE STATEMENT");
+const QString ExecuteStatement =
+    QStringLiteral("il trigger esegue EXECUTE STATEMENT, il cui SQL, scritto mentre gira, può "
+                   "prendere chiavi da qualsiasi generatore");
 const QString OnlyInRoutines = QStringLiteral("generatore usato solo in procedure");
 const QString ThroughValue =
     QStringLiteral("generatore assegnato tramite una variabile o un'espressione");
@@ -50,6 +53,9 @@ const QString AlsoInProcedure = QStringLiteral("generatore usato anche nella pro
 const QString AlsoInFunction = QStringLiteral("generatore usato anche nella funzione %1");
 const QString AlsoInPackage = QStringLiteral("generatore usato anche nel package %1");
 const QString AlsoElsewhere = QStringLiteral("generatore usato anche da %1");
+const QString AlsoInView = QStringLiteral("generatore usato anche dalla vista %1 (colonna %2)");
+const QString AlsoInComputedColumn =
+    QStringLiteral("generatore usato anche dalla colonna calcolata %1.%2");
 // A view's column, or one the source names wrongly.
 const QString UnknownColumn = QStringLiteral("la colonna %1 non appartiene a una tabella");
 
@@ -93,6 +99,7 @@ public:
         LinkClinicTables();
         ListOtherUsesOfLinkedGenerators();
         ExplainUnlinkedGenerators();
+        ListStatementRunners();
         Sort();
         return Result;
     }
@@ -126,7 +133,8 @@ private:
             Explained.insert(generator);
     }
 
-    void AddLink(const TGeneratorLink &link, const TGeneratorStep &step = {})
+    void AddLink(const TGeneratorLink &link, const TGeneratorStep &step = {},
+                 const QString &keyRewrittenBy = {})
     {
         const TCatalogueColumn *column = Columns.value({link.TableName, link.KeyColumn});
         if (!column) {
@@ -138,7 +146,8 @@ private:
         if (const TCatalogueGenerator *generator = Generators.value(link.GeneratorName))
             facts.Increment = generator->Increment;
         Result.Links << TDiscoveredLink{link, facts, step,
-                                        TemporaryTableGenerators.contains(link.GeneratorName)};
+                                        TemporaryTableGenerators.contains(link.GeneratorName),
+                                        keyRewrittenBy};
         Linked.insert({link.TableName, link.KeyColumn});
         Explained.insert(link.GeneratorName);
     }
@@ -156,8 +165,23 @@ private:
             return;
         }
         const TTriggerReading &reading = ReadingOf(trigger);
-        if (reading.ExecutesStatement)
-            Undetermined({}, trigger.TableName, trigger.Name, ExecuteStatement);
+        if (reading.ExecutesStatement) {
+            // Each generator the trigger assigns is held by it, so that none
+            // is moved while the trigger's own SQL may take from it too.
+            for (const TGeneratorAssignment &assignment : reading.Assignments)
+                Undetermined(assignment.Generator, trigger.TableName, trigger.Name,
+                             ExecuteStatement);
+            if (reading.Assignments.isEmpty())
+                Undetermined({}, trigger.TableName, trigger.Name, ExecuteStatement);
+        }
+        // The generator's value kept in a key column: the column's next key
+        // is the generator's value itself, so it is one of its links.
+        for (const TGeneratorAssignment &write : reading.CurrentValueWrites) {
+            const TCatalogueColumn *column = Columns.value({trigger.TableName, write.Column});
+            if (column && column->Facts.Constraint != TKeyConstraint::None)
+                Candidates[{trigger.TableName, write.Generator}]
+                    << TCandidate{write.Column, trigger.Name, write.Step};
+        }
         QSet<QString> seen;
         for (const TGeneratorAssignment &assignment : reading.Assignments) {
             seen.insert(assignment.Generator);
@@ -204,13 +228,41 @@ private:
                              SeveralColumns.arg(columns.join(QStringLiteral(", "))));
             else
                 AddLink({table, columns.first(), generator, TLinkSource::Trigger, trigger},
-                        StepOf(it.value()));
+                        StepOf(it.value()), KeyRewriter(table, columns.first(), trigger));
         }
     }
 
+    // The trigger that writes column again after trigger gave it a
+    // generator's value: trigger itself in a later statement, or an active
+    // before-insert trigger of the table that fires after it and gives the
+    // column no generator of its own (that makes a shared column instead).
+    QString KeyRewriter(const QString &table, const QString &column, const QString &trigger) const
+    {
+        if (ReadingOf(*Triggers.value(trigger)).RewrittenColumns.contains(column))
+            return trigger;
+        const TCatalogueTrigger &assigning = *Triggers.value(trigger);
+        for (const TCatalogueTrigger &later : Catalogue.Triggers) {
+            if (later.TableName != table || !FeedsNewRows(later) || later.OnTemporaryTable ||
+                std::tie(later.Position, later.Name) <=
+                    std::tie(assigning.Position, assigning.Name))
+                continue;
+            const TTriggerReading &reading = ReadingOf(later);
+            const bool givesGenerator =
+                std::any_of(reading.Assignments.cbegin(), reading.Assignments.cend(),
+                            [&](const TGeneratorAssignment &assignment) {
+                                return assignment.Column == column;
+                            });
+            if (reading.WrittenColumns.contains(column) && !givesGenerator)
+                return later.Name;
+        }
+        return {};
+    }
+
     // The step that decides where the column's keys run: a downward one
-    // wherever a trigger takes it, else the declared increment wherever a
-    // trigger uses NEXT VALUE FOR, else the first trigger's.
+    // wherever a trigger takes it, else the generator's value kept as it is
+    // (a step of 0) wherever a trigger writes that, else the declared
+    // increment wherever a trigger uses NEXT VALUE FOR, else the first
+    // trigger's.
     static TGeneratorStep StepOf(const QList<TCandidate> &candidates)
     {
         const auto with = [&candidates](auto condition) {
@@ -221,6 +273,9 @@ private:
         if (const auto downward = with([](const TGeneratorStep &step) { return step.Downward(); });
             downward != candidates.cend())
             return downward->Step;
+        if (const auto kept = with([](const TGeneratorStep &step) { return step.KeepsValue(); });
+            kept != candidates.cend())
+            return kept->Step;
         if (const auto declared = with([](const TGeneratorStep &step) {
                 return step.Kind == TGeneratorStep::TKind::DeclaredIncrement;
             });
@@ -271,10 +326,33 @@ private:
         case PackageBodyUser:
             Undetermined(generator, {}, {}, AlsoInPackage.arg(user.Name));
             return;
+        case ComputedFieldUser:
+            if (!user.RelationName.isEmpty()) {
+                Undetermined(generator, {}, {},
+                             (user.InView ? AlsoInView : AlsoInComputedColumn)
+                                 .arg(user.RelationName, user.ColumnName));
+                return;
+            }
+            break;
         default:
             break;
         }
         Undetermined(generator, {}, {}, AlsoElsewhere.arg(user.Name));
+    }
+
+    void ListStatementRunners()
+    {
+        for (const TCatalogueTrigger &trigger : Catalogue.Triggers)
+            if (!trigger.Inactive && ReadingOf(trigger).ExecutesStatement)
+                Result.StatementRunners << QStringLiteral("trigger %1").arg(trigger.Name);
+        for (const TCatalogueModule &module : Catalogue.Modules) {
+            if (!ReadTriggerSource(module.Source).ExecutesStatement)
+                continue;
+            const QString kind = module.Type == ProcedureUser  ? QStringLiteral("procedura")
+                                 : module.Type == FunctionUser ? QStringLiteral("funzione")
+                                                               : QStringLiteral("package");
+            Result.StatementRunners << kind + QLatin1Char(' ') + module.Name;
+        }
     }
 
     // A trigger whose source shows that it only reads the generator.

@@ -20,6 +20,18 @@ struct TDiscoveredLink {
     // The generator also hands keys to a global temporary table, whose rows
     // no reservation can hold while it is lowered.
     bool GeneratorFeedsTemporaryTable = false;
+    // A trigger that writes the key column again after this link's own
+    // assignment, this link's trigger itself in a later statement: the row
+    // keeps that value, not the generator's.
+    QString KeyRewrittenBy;
+
+    // How far apart the keys the generator gives this column lie: the
+    // trigger's GEN_ID step, or the declared increment.
+    qint64 KeyStep() const
+    {
+        return Step.Kind == TGeneratorStep::TKind::Literal ? Step.Literal
+                                                           : Facts.Increment.value_or(1);
+    }
 };
 
 // A generator, or a trigger, whose key column the catalogue does not pin
@@ -36,6 +48,10 @@ struct TUndeterminedLink {
 struct TDiscovery {
     QList<TDiscoveredLink> Links;          // by table, column and generator
     QList<TUndeterminedLink> Undetermined; // by generator, table and trigger
+    // The active triggers, procedures, functions and packages that run
+    // EXECUTE STATEMENT, as "trigger T" or "procedura P": SQL built at run
+    // time may take keys from any generator, which no catalogue shows.
+    QStringList StatementRunners;
 };
 
 // The links of a catalogue: identity columns; active triggers that fire

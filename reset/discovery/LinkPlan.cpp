@@ -1,6 +1,7 @@
 #include "LinkPlan.h"
 
 #include "Attachment.h"
+#include "KeyHeadroom.h"
 
 #include <QHash>
 #include <QMap>
@@ -69,6 +70,19 @@ QString HoldMessage(const TDiscoveredLink &discovered, TLinkHold hold, unsigned 
                               "stato modificato.")
             .arg(link.TriggerName, link.TableName, link.KeyColumn, link.GeneratorName)
             .arg(discovered.Step.Literal);
+    case TLinkHold::KeptValue:
+        return QStringLiteral("Il trigger %1 scrive nella colonna %2.%3 il valore attuale del "
+                              "generatore, GEN_ID(%4, 0), senza farlo avanzare: la chiave più "
+                              "grande della tabella non dice dove il generatore deve stare. Il "
+                              "generatore %4 non è stato modificato.")
+            .arg(link.TriggerName, link.TableName, link.KeyColumn, link.GeneratorName);
+    case TLinkHold::KeyRewritten:
+        return QStringLiteral("Il trigger %1 scrive di nuovo la colonna %2.%3 dopo che il trigger "
+                              "%4 le ha dato il valore del generatore %5: la riga tiene l'altro "
+                              "valore, quindi la chiave più grande della tabella non dice dove il "
+                              "generatore deve stare. Il generatore %5 non è stato modificato.")
+            .arg(discovered.KeyRewrittenBy, link.TableName, link.KeyColumn, link.TriggerName,
+                 link.GeneratorName);
     case TLinkHold::SharedColumn:
         return QStringLiteral("La colonna %1.%2 riceve le chiavi dai generatori %3: la sua chiave "
                               "più grande può venire da uno qualsiasi di essi, quindi non dice "
@@ -90,8 +104,12 @@ TLinkHold HoldOf(const TDiscoveredLink &discovered, bool sharedColumn, bool unde
         return *increment == 0 ? TLinkHold::ZeroIncrement : TLinkHold::NegativeIncrement;
     if (discovered.Step.Downward())
         return TLinkHold::DownwardStep;
+    if (discovered.Step.KeepsValue())
+        return TLinkHold::KeptValue;
     if (sharedColumn)
         return TLinkHold::SharedColumn;
+    if (!discovered.KeyRewrittenBy.isEmpty())
+        return TLinkHold::KeyRewritten;
     if (undeterminedUse)
         return TLinkHold::UndeterminedUse;
     return TLinkHold::None;
@@ -126,10 +144,13 @@ QList<TPlannedLink> PlanLinks(const TDiscovery &discovery, unsigned dialect)
         const bool sharedColumn = columnGenerators.size() > 1;
         const QString &generator = discovered.Link.GeneratorName;
         const TLinkHold hold = HoldOf(discovered, sharedColumn, otherUses.contains(generator));
+        const bool positionKnown = !sharedColumn && !discovered.Step.Downward() &&
+                                   !discovered.Step.KeepsValue() &&
+                                   discovered.KeyRewrittenBy.isEmpty();
         planned << TPlannedLink{
             discovered, hold,
             HoldMessage(discovered, hold, dialect, columnGenerators, otherUses.value(generator)),
-            !sharedColumn && !discovered.Step.Downward()};
+            positionKnown};
         if (hold != TLinkHold::None && !firstHeldOfGenerator.contains(generator))
             firstHeldOfGenerator.insert(generator, planned.size() - 1);
     }
@@ -143,11 +164,32 @@ QList<TPlannedLink> PlanLinks(const TDiscovery &discovery, unsigned dialect)
     return planned;
 }
 
+QString KeyAtLimitMessage(const TDiscoveredLink &link, qint64 maximum)
+{
+    const TGeneratorLink &named = link.Link;
+    return QStringLiteral("La chiave più grande della colonna %1.%2, %3, è al limite del suo tipo "
+                          "(%4) e non lascia posto a una chiave successiva: portarvi il "
+                          "generatore %5 farebbe fallire ogni inserimento. Il generatore non è "
+                          "stato modificato: le sue prossime chiavi restano sotto quel limite.")
+        .arg(named.TableName, named.KeyColumn)
+        .arg(maximum)
+        .arg(LargestKey(link.Facts).value_or(0))
+        .arg(named.GeneratorName);
+}
+
 QList<TGeneratorLink> TFoundLinks::GeneratorLinks() const
 {
     QList<TGeneratorLink> links;
     for (const TPlannedLink &planned : Links)
         links << planned.Discovered.Link;
+    return links;
+}
+
+QList<TDiscoveredLink> TFoundLinks::DiscoveredLinks() const
+{
+    QList<TDiscoveredLink> links;
+    for (const TPlannedLink &planned : Links)
+        links << planned.Discovered;
     return links;
 }
 
@@ -171,5 +213,6 @@ QList<QList<qsizetype>> TFoundLinks::GeneratorGroups() const
 TFoundLinks FindLinks(const TAttachment &attachment, const TTransaction &transaction)
 {
     const TDiscovery discovery = DiscoverLinks(attachment, transaction);
-    return {PlanLinks(discovery, attachment.Dialect()), discovery.Undetermined};
+    return {PlanLinks(discovery, attachment.Dialect()), discovery.Undetermined,
+            discovery.StatementRunners};
 }

@@ -16,9 +16,15 @@ enum class TLinkHold {
     // A trigger steps the generator downwards: the keys run below it, and
     // the table's largest key does not tell where it must stand.
     DownwardStep,
+    // A trigger writes the generator's value into the key column without
+    // advancing it, GEN_ID(g, 0): the column's next key is the value itself.
+    KeptValue,
     // Several generators feed the column: its largest key may come from any
     // of them, and tells none of them where to stand.
     SharedColumn,
+    // A trigger writes the key column again after the generator's value went
+    // into it: the row keeps that other value.
+    KeyRewritten,
     // The generator is used elsewhere in a way the catalogue does not pin
     // down: the keys it hands out there are not known, so no largest key is.
     UndeterminedUse,
@@ -43,6 +49,10 @@ struct TPlannedLink {
     }
 };
 
+// Why a generator was not set to the table's largest key, maximum, which
+// lies at the column's limit or leaves no room for the next key.
+QString KeyAtLimitMessage(const TDiscoveredLink &link, qint64 maximum);
+
 // What a reset of discovery's links may do with each, in discovery's order;
 // dialect is the one the messages' statements are written for.
 QList<TPlannedLink> PlanLinks(const TDiscovery &discovery, unsigned dialect);
@@ -51,8 +61,12 @@ QList<TPlannedLink> PlanLinks(const TDiscovery &discovery, unsigned dialect);
 struct TFoundLinks {
     QList<TPlannedLink> Links;
     QList<TUndeterminedLink> Undetermined;
+    // What runs EXECUTE STATEMENT: while anything does, no generator is
+    // lowered, since that SQL may have taken keys above any table's largest.
+    QStringList StatementRunners;
 
     QList<TGeneratorLink> GeneratorLinks() const;
+    QList<TDiscoveredLink> DiscoveredLinks() const;
     // The positions in Links of the links a reset moves, those that no plan
     // holds, grouped by generator in the order each generator first appears:
     // a generator that feeds several links must end at or above the largest

@@ -168,25 +168,46 @@ public:
     TTriggerReading Read()
     {
         QList<qsizetype> assigned; // the tokens where uses taken by an assignment start
+        // Where each column is written, and where a generator's value goes into it.
+        QList<std::pair<qsizetype, QString>> writes, generatorWrites;
         for (qsizetype at = 0; at < Tokens.size(); ++at) {
             if (Token(at).Is("EXECUTE") && Token(at + 1).Is("STATEMENT"))
                 Reading.ExecutesStatement = true;
             if (const auto column = AssignedColumn(at)) {
+                writes.append({at, *column});
                 const qsizetype valueStart = at + 4;
                 if (const auto use = DirectValue(valueStart, *column)) {
-                    Assign(*column, use->Generator, use->Step);
+                    if (use->Step.KeepsValue()) {
+                        Reading.CurrentValueWrites
+                            << TGeneratorAssignment{*column, use->Generator, use->Step};
+                    } else {
+                        Assign(*column, use->Generator, use->Step);
+                        generatorWrites.append({at, *column});
+                    }
                     assigned << use->Start;
                 }
             }
             if (const auto selected = SelectedInto(at)) {
                 Assign(selected->first, selected->second.Generator, selected->second.Step);
+                // at the INTO, where the column's write is seen
+                generatorWrites.append({selected->second.End + 2, selected->first});
                 assigned << at + 1;
             }
+            if (const auto column = IntoNewColumn(at))
+                writes.append({at, *column});
         }
+        for (const auto &[at, column] : std::as_const(writes))
+            if (!Reading.WrittenColumns.contains(column))
+                Reading.WrittenColumns << column;
+        for (const auto &[given, column] : std::as_const(generatorWrites))
+            for (const auto &[at, written] : std::as_const(writes))
+                if (written == column && at > given && !generatorWrites.contains({at, column}) &&
+                    !Reading.RewrittenColumns.contains(column))
+                    Reading.RewrittenColumns << column;
         QStringList read;
         for (qsizetype at = 0; at < Tokens.size(); ++at) {
             const std::optional<TUse> use = UseAt(at);
-            if (!use || assigned.contains(at))
+            if (!use || (assigned.contains(at) && !use->ReadsOnly()))
                 continue;
             QStringList &uses = use->ReadsOnly() ? read : Reading.OtherUses;
             if (!uses.contains(use->Generator))
@@ -280,17 +301,23 @@ private:
     // to the statement's end: the use itself, or COALESCE(NEW.col, use).
     std::optional<TDirect> DirectValue(qsizetype start, const QString &column) const
     {
-        if (const auto use = UseAt(start);
-            use && !use->ReadsOnly() && Token(use->End).IsSymbol(';'))
+        if (const auto use = UseAt(start); use && Token(use->End).IsSymbol(';'))
             return TDirect{use->Generator, start, use->Step};
         if (Token(start).Is("COALESCE") && Token(start + 1).IsSymbol('(') &&
             NewColumnAt(start + 2) == column && Token(start + 5).IsSymbol(',')) {
             const auto use = UseAt(start + 6);
-            if (use && !use->ReadsOnly() && Token(use->End).IsSymbol(')') &&
-                Token(use->End + 1).IsSymbol(';'))
+            if (use && Token(use->End).IsSymbol(')') && Token(use->End + 1).IsSymbol(';'))
                 return TDirect{use->Generator, start + 6, use->Step};
         }
         return std::nullopt;
+    }
+
+    // "INTO [:]NEW.col" at index: a select's, or EXECUTE STATEMENT's, target.
+    std::optional<QString> IntoNewColumn(qsizetype at) const
+    {
+        if (!Token(at).Is("INTO"))
+            return std::nullopt;
+        return NewColumnAt(Token(at + 1).IsSymbol(':') ? at + 2 : at + 1);
     }
 
     // "SELECT use FROM RDB$DATABASE INTO [:]NEW.col" at index.

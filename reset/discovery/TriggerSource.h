@@ -17,6 +17,8 @@ struct TGeneratorStep {
     qint64 Literal = 0;
 
     bool Downward() const { return Kind == TKind::Literal && Literal < 0; }
+    // GEN_ID(g, 0): the generator's value, which it does not advance.
+    bool KeepsValue() const { return Kind == TKind::Literal && Literal == 0; }
 
     friend bool operator==(const TGeneratorStep &, const TGeneratorStep &) = default;
 };
@@ -44,6 +46,15 @@ struct TTriggerReading {
     QStringList OtherUses;
     // Generators only read, GEN_ID(g, 0), and used in no other way.
     QStringList OnlyRead;
+    // "NEW.col = GEN_ID(g, 0)": the generator's value written into a column
+    // without taking it. Harmless unless the column holds keys.
+    QList<TGeneratorAssignment> CurrentValueWrites;
+    // Every column of the new row that the trigger writes, once each, in the
+    // order of the source.
+    QStringList WrittenColumns;
+    // Columns given a generator's value and then written again, with a value
+    // of another kind, by a later statement: the row keeps that one.
+    QStringList RewrittenColumns;
     // The trigger runs SQL built at run time, which may take keys of its own.
     bool ExecutesStatement = false;
 };

@@ -3,6 +3,8 @@
 #include "FieldTypeCodes.h"
 #include "KeyValue.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <limits>
 
@@ -11,63 +13,73 @@ namespace
 
 using namespace FieldTypeCode;
 
-// RDB$FIELD_SUB_TYPE of a NUMERIC or DECIMAL stored in an integer type.
-constexpr int PlainInteger = 0;
-
 constexpr qint64 GeneratorLimit = std::numeric_limits<qint64>::max();
 
-std::optional<qint64> StorageLimit(int fieldType)
+// The largest INT128, whose whole numbers at a scale of 20 digits or more
+// fall inside a generator's range: dividing it by 10^digits drops as many
+// of its last digits.
+constexpr char Int128Max[] = "170141183460469231731687303715884105727";
+
+// limit, the largest stored integer, with fractionDigits of its digits after
+// the point: the whole numbers it holds.
+qint64 WholeNumbersUpTo(qint64 limit, int fractionDigits)
+{
+    constexpr int digitsOfInt64 = 18;
+    return fractionDigits > digitsOfInt64 ? 0 : limit / PowerOfTen(fractionDigits);
+}
+
+// The largest whole number a column of fieldType holds with fractionDigits
+// digits after the point, capped at the generator's own limit.
+std::optional<qint64> StorageLimit(int fieldType, int fractionDigits)
 {
     switch (fieldType) {
     case SmallInt:
-        return std::numeric_limits<qint16>::max();
+        return WholeNumbersUpTo(std::numeric_limits<qint16>::max(), fractionDigits);
     case Integer:
-        return std::numeric_limits<qint32>::max();
+        return WholeNumbersUpTo(std::numeric_limits<qint32>::max(), fractionDigits);
     case BigInt:
-    case Int128:
-        return GeneratorLimit;
+        return WholeNumbersUpTo(GeneratorLimit, fractionDigits);
+    case Int128: {
+        const QByteArray whole = QByteArray(Int128Max).chopped(std::min(fractionDigits, 38));
+        bool fits = false;
+        const qint64 limit = whole.toLongLong(&fits);
+        return fits ? limit : GeneratorLimit;
+    }
     default:
         return std::nullopt;
     }
 }
 
-// 10^digits - 1, or the generator's limit where that is larger.
-qint64 AllNines(int digits)
-{
-    qint64 nines = 0;
-    for (int digit = 0; digit < digits; ++digit) {
-        if (nines > (GeneratorLimit - 9) / 10)
-            return GeneratorLimit;
-        nines = nines * 10 + 9;
-    }
-    return nines;
-}
-
 } // namespace
+
+std::optional<qint64> LargestKey(const TLinkFacts &facts)
+{
+    // The digits after the point of a NUMERIC(p, s) divide its storage's
+    // range; a generator hands out whole numbers. The declared digits p do
+    // not bound it: the server accepts every value the storage holds.
+    return StorageLimit(facts.FieldType, -std::min(facts.Scale, 0));
+}
 
 std::optional<TKeyHeadroom> KeyHeadroom(const TLinkFacts &facts, qint64 current)
 {
-    const std::optional<qint64> storage = StorageLimit(facts.FieldType);
-    if (!storage)
+    const std::optional<qint64> largest = LargestKey(facts);
+    if (!largest)
         return std::nullopt;
-    // The digits after the point of a NUMERIC(p, s) take s of its p digits
-    // and divide its storage's range; a generator hands out whole numbers.
-    const int fractionDigits = -std::min(facts.Scale, 0);
-    qint64 largest = *storage;
-    // An INT128 holds more whole numbers than a generator at any scale; a
-    // NUMERIC or DECIMAL stored in one is bounded by its declared digits.
-    if (fractionDigits > 0 && facts.FieldType != Int128)
-        largest /= PowerOfTen(fractionDigits);
-    // A NUMERIC or DECIMAL promises its declared digits: Firebird stores
-    // more, up to its storage's limit, but what reads or copies the column
-    // by its declaration (a client's field, another database) does not.
-    if (facts.FieldSubType != PlainInteger && facts.Precision > 0)
-        largest = std::min(largest, AllNines(facts.Precision - fractionDigits));
-
     TKeyHeadroom headroom;
-    headroom.Largest = largest;
-    headroom.Remaining = current >= largest ? 0 : largest - std::max<qint64>(current, 0);
+    headroom.Largest = *largest;
+    headroom.Remaining = current >= *largest ? 0 : *largest - std::max<qint64>(current, 0);
     headroom.UsedShare =
-        current <= 0 ? 0 : static_cast<double>(current) / static_cast<double>(largest);
+        current <= 0 ? 0 : static_cast<double>(current) / static_cast<double>(*largest);
     return headroom;
+}
+
+bool NextKeyFits(const TLinkFacts &facts, qint64 from, qint64 step)
+{
+    const std::optional<qint64> largest = LargestKey(facts);
+    if (!largest)
+        return true;
+    const qint64 smallest = -*largest - (facts.FieldType == Int128 ? 0 : 1);
+    if (step >= 0)
+        return from <= *largest - step;
+    return from >= smallest - step;
 }

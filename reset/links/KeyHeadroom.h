@@ -26,12 +26,22 @@ struct TKeyHeadroom {
     double UsedShare = 0;
 
     bool Warns() const { return UsedShare >= HeadroomWarningShare; }
-    // The generator's next value no longer fits: every insert fails now.
-    bool Exhausted() const { return Remaining == 0; }
 };
+
+// The largest whole number a key column of the type facts describe holds, as
+// the server accepts values: its storage type's limit (SMALLINT, INTEGER,
+// BIGINT, INT128), divided by its scale, and no larger than a generator's.
+// A NUMERIC's declared digits do not bound it. Empty for a type whose limit
+// is not that of an integer (floating point, DECFLOAT, text).
+std::optional<qint64> LargestKey(const TLinkFacts &facts);
 
 // The headroom of a key column of the type facts describe, whose largest
 // key in use is current: the larger of the generator's value and the
-// table's largest key. Empty for a type whose limit is not that of an
-// integer (floating point, DECFLOAT, text).
+// table's largest key. Empty where LargestKey is.
 std::optional<TKeyHeadroom> KeyHeadroom(const TLinkFacts &facts, qint64 current);
+
+// Whether the key after from, step further, still fits the column: for a
+// generator's value, whether its next insert can succeed at all; for the
+// table's largest key, whether a generator set there still could. True for
+// a type without an integer's limit.
+bool NextKeyFits(const TLinkFacts &facts, qint64 from, qint64 step);

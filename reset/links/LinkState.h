@@ -65,6 +65,14 @@ struct TLinkState {
     // The generator lay above the table's largest key and was left there, as
     // asked: After is its value, unchanged.
     bool LeftAhead = false;
+    // Why the run itself left the generator as it was, where what it read
+    // forbade the move (a largest key at the column's limit); After is its
+    // value, unchanged.
+    QString HeldBecause;
+    // The key the generator hands out next, its value plus the column's
+    // step, read after the run or with the check: set where the column
+    // holds it already, so that the next insert fails.
+    std::optional<qint64> TakenNextKey;
 
     std::optional<TGeneratorStatus> Status() const;
     // NEXT VALUE FOR then hands out the same key again and again, and a reset

@@ -4,6 +4,7 @@
 #include "FieldTypeCodes.h"
 #include "SqlText.h"
 
+#include <QMap>
 #include <QStringList>
 
 namespace
@@ -46,14 +47,29 @@ QString TypeName(int fieldType)
     }
 }
 
-// One column of the catalogue for link's key column.
-QString KeyColumnQuery(const TGeneratorLink &link, const QString &column)
+// The rows of one query: the first, from RDB$DATABASE, holds the server's
+// facts; each other one a key column, by its table's and its own name.
+enum TFactsRow : int { ServerRow = 0, KeyColumnRow = 1 };
+
+// Links whose key columns one query asks for. The query names two tables
+// however many links it serves, far inside Firebird's 256 per statement, and
+// its text stays near 30 KB: a database of any size is read in a few calls.
+constexpr qsizetype LinksPerFactsQuery = 200;
+
+constexpr unsigned NameLength = 63;
+
+QString KeyColumnCondition(const TGeneratorLink &link)
 {
-    return QStringLiteral("(select %1 from rdb$relation_fields r join rdb$fields f "
-                          "on f.rdb$field_name = r.rdb$field_source "
-                          "where r.rdb$relation_name = %2 and r.rdb$field_name = %3)")
-        .arg(column, StringLiteral(CatalogueName(link, link.TableName)),
+    return QStringLiteral("(r.rdb$relation_name = %1 and r.rdb$field_name = %2)")
+        .arg(StringLiteral(CatalogueName(link, link.TableName)),
              StringLiteral(CatalogueName(link, link.KeyColumn)));
+}
+
+QString Trimmed(QString name)
+{
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name;
 }
 
 } // namespace
@@ -104,38 +120,57 @@ TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransacti
     // Only servers from Firebird 4 on run read consistency, and only there
     // is the monitoring snapshot it takes to ask worth its cost.
     const bool mayRunReadConsistency = attachment.DatabaseVersion().OdsMajor >= 13;
-    QStringList columns{mayRunReadConsistency
-                            ? QStringLiteral("(select mon$isolation_mode from mon$transactions "
-                                             "where mon$transaction_id = current_transaction)")
-                            : QStringLiteral("0"),
-                        mayRunReadConsistency ? AuthPluginQuery() : QStringLiteral("null")};
-    for (const TGeneratorLink &link : links) {
-        columns << KeyColumnQuery(link, QStringLiteral("f.rdb$field_type"))
-                << KeyColumnQuery(link, QStringLiteral("f.rdb$field_scale"));
-        if (withIdentity)
-            columns << KeyColumnQuery(link, QStringLiteral("r.rdb$identity_type"));
-    }
-    const QList<std::optional<qint64>> values = SelectIntegers(
-        attachment, transaction,
-        QStringLiteral("select %1 from rdb$database").arg(columns.join(QStringLiteral(", "))),
-        static_cast<int>(columns.size()));
-
+    const QString serverRow =
+        QStringLiteral("select null, null, %1, %2, %3, null from rdb$database")
+            .arg(ServerRow)
+            .arg(mayRunReadConsistency
+                     ? QStringLiteral("(select mon$isolation_mode from mon$transactions "
+                                      "where mon$transaction_id = current_transaction)")
+                     : QStringLiteral("0"),
+                 mayRunReadConsistency ? AuthPluginQuery() : QStringLiteral("null"));
+    QMap<std::pair<QString, QString>, TLinkFacts> columns; // by table and column
     TDatabaseFacts facts;
-    facts.ReadConsistency = values[0] == ReadConsistencyMode;
-    if (values[1])
-        facts.AuthPlugin = AuthPluginNames().value(static_cast<qsizetype>(*values[1]));
-    const qsizetype perLink = withIdentity ? 3 : 2;
-    for (qsizetype position = 0; position < links.size(); ++position) {
-        const qsizetype first = 2 + position * perLink;
-        std::optional<TLinkFacts> column;
-        if (values[first]) {
-            column.emplace();
-            column->FieldType = static_cast<int>(*values[first]);
-            column->Scale = static_cast<int>(values[first + 1].value_or(0));
+    qsizetype first = 0;
+    do {
+        const QList<TGeneratorLink> some = links.mid(first, LinksPerFactsQuery);
+        QStringList conditions;
+        for (const TGeneratorLink &link : some)
+            conditions << KeyColumnCondition(link);
+        QString statement = first == 0 ? serverRow : QString();
+        if (!conditions.isEmpty())
+            statement += QStringLiteral("%1select r.rdb$relation_name, r.rdb$field_name, %2, "
+                                        "f.rdb$field_type, f.rdb$field_scale, %3 "
+                                        "from rdb$relation_fields r join rdb$fields f "
+                                        "on f.rdb$field_name = r.rdb$field_source where %4")
+                             .arg(first == 0 ? QStringLiteral(" union all ") : QString())
+                             .arg(KeyColumnRow)
+                             .arg(withIdentity ? QStringLiteral("r.rdb$identity_type")
+                                               : QStringLiteral("null"),
+                                  conditions.join(QStringLiteral(" or ")));
+        for (const TRow &row :
+             SelectRows(attachment, transaction, statement, {NameLength, NameLength}, 4)) {
+            if (row.Integers[0] == ServerRow) {
+                facts.ReadConsistency = row.Integers[1] == ReadConsistencyMode;
+                if (row.Integers[2])
+                    facts.AuthPlugin =
+                        AuthPluginNames().value(static_cast<qsizetype>(*row.Integers[2]));
+                continue;
+            }
+            TLinkFacts column;
+            column.FieldType = static_cast<int>(row.Integers[1].value_or(0));
+            column.Scale = static_cast<int>(row.Integers[2].value_or(0));
             if (withIdentity)
-                column->Identity = IdentityKindOf(values[first + 2]);
+                column.Identity = IdentityKindOf(row.Integers[3]);
+            columns.insert({Trimmed(row.Texts[0]), Trimmed(row.Texts[1])}, column);
         }
-        facts.KeyColumns.append({links[position], column});
+        first += LinksPerFactsQuery;
+    } while (first < links.size());
+
+    for (const TGeneratorLink &link : links) {
+        const auto column = columns.constFind(
+            {CatalogueName(link, link.TableName), CatalogueName(link, link.KeyColumn)});
+        facts.KeyColumns.append(
+            {link, column == columns.cend() ? std::nullopt : std::optional(*column)});
     }
     return facts;
 }

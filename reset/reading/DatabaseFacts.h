@@ -37,7 +37,7 @@ struct TDatabaseFacts {
     std::optional<TLinkFacts> KeyColumnOf(const TGeneratorLink &link) const;
 };
 
-// One query for all the links, in a single call to the server. Identity
+// One call to the server for every 200 links, and one at least. Identity
 // columns exist from Firebird 3 on; asking for them elsewhere is an error.
 TDatabaseFacts ReadDatabaseFacts(const TAttachment &attachment, const TTransaction &transaction,
                                  const QList<TGeneratorLink> &links, bool withIdentity = false);

@@ -33,10 +33,21 @@ QList<ISC_STATUS> CodesOf(const Firebird::IStatus &status)
     return codes;
 }
 
+// A file that is no database, or a damaged one, can meet the engine's check
+// of an encrypted page first, at the attach or at any later read, and its
+// words suggest neither.
+QString WithAdvice(QString message, const QList<ISC_STATUS> &codes)
+{
+    if (codes.contains(isc_decrypt_error))
+        message += QStringLiteral("\nIl file potrebbe essere danneggiato, o non essere un "
+                                  "database Firebird: aprirne una copia integra, o un backup.");
+    return message;
+}
+
 } // namespace
 
 TClientError::TClientError(const Firebird::IStatus &status)
-    : TError(MessageOf(status)), Codes(CodesOf(status))
+    : TError(WithAdvice(MessageOf(status), CodesOf(status))), Codes(CodesOf(status))
 {
 }
 

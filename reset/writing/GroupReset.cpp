@@ -7,6 +7,7 @@
 #include "GeneratorMove.h"
 #include "GeneratorRead.h"
 #include "IdentityRestart.h"
+#include "KeyHeadroom.h"
 #include "KeyRead.h"
 #include "KeyValue.h"
 #include "TableGuard.h"
@@ -69,6 +70,22 @@ void LowerToMaximum(const TAttachment &attachment, const TDatabaseFacts &facts, 
             : LowerUnlessMoved(attachment, *reserved, link, *outcome.Value, *outcome.Maximum);
 }
 
+// The link whose largest key is the group's and leaves no room in its column
+// for the key after it, as a sentinel row at the type's limit does: a
+// generator moved there would fail every insert.
+const TDiscoveredLink *KeyAtLimitAmong(const QList<TDiscoveredLink> &links,
+                                       const TGroupOutcome &outcome)
+{
+    for (qsizetype position = 0; position < links.size(); ++position) {
+        const std::optional<qint64> &maximum = outcome.Links[position].Maximum;
+        if (maximum && !outcome.Links[position].EmptyTable &&
+            maximum == outcome.Generator.Maximum &&
+            !NextKeyFits(links[position].Facts, *maximum, links[position].KeyStep()))
+            return &links[position];
+    }
+    return nullptr;
+}
+
 const TDiscoveredLink *IdentityAmong(const QList<TDiscoveredLink> &links)
 {
     const auto found = std::find_if(links.begin(), links.end(), [](const TDiscoveredLink &link) {
@@ -125,6 +142,11 @@ void ResetGeneratorGroup(const TAttachment &attachment, const QList<TGeneratorLi
     const qint64 increment = generator.Increment.value_or(1);
     const TGeneratorStatus status = StatusOf(generator.Value, outcome.Generator.Maximum);
     if (status == TGeneratorStatus::Behind) {
+        if (const TDiscoveredLink *atLimit = KeyAtLimitAmong(links, outcome)) {
+            outcome.Generator.After = generator.Value;
+            outcome.Generator.HeldBecause = KeyAtLimitMessage(*atLimit, *outcome.Generator.Maximum);
+            return;
+        }
         outcome.Generator.After =
             identity ? RestartIdentity(attachment, *transaction, identity->Link, generator.Value,
                                        *outcome.Generator.Maximum, increment)
@@ -153,6 +175,14 @@ void ResetGeneratorGroup(const TAttachment &attachment, const QList<TGeneratorLi
         const TColumnValue whole = GuardedMaximum(attachment, *transaction, *facts, first);
         outcome.Generator.EmptyTable = whole.Kind == TColumnValue::TKind::Null;
         outcome.Generator.Maximum = GeneratorValueOf(whole, first);
+    }
+    if (!outcome.Generator.EmptyTable &&
+        !NextKeyFits(links.first().Facts, *outcome.Generator.Maximum, links.first().KeyStep())) {
+        outcome.Generator.After = generator.Value;
+        outcome.Generator.LeftAhead = true;
+        outcome.Generator.HeldBecause =
+            KeyAtLimitMessage(links.first(), *outcome.Generator.Maximum);
+        return;
     }
     if (identity) {
         // Reserved, the table lets no insert draw a key until the restart ends.

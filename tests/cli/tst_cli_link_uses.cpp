@@ -24,6 +24,8 @@ private slots:
     void initTestCase();
     void movesOnlyGeneratorsWhoseUsesAreKnown_data();
     void movesOnlyGeneratorsWhoseUsesAreKnown();
+    void servesAnyNumberOfLinks_data();
+    void servesAnyNumberOfLinks();
     void messagesSayWhatToDo_data();
     void messagesSayWhatToDo();
 
@@ -55,6 +57,27 @@ QString TriggerTable(const QString &table, const QString &keyType, const QString
                           "if (new.ID is null) then new.ID = gen_id(%3, %4); end^\n"
                           "set term ;^\n")
         .arg(table, keyType, generator, step);
+}
+
+// T's trigger takes T's key from G, then twice runs SQL built at run time
+// that takes U's keys from G too: T holds 1, 4, 7 and U the others, up to 9.
+QString ExecuteStatementSchema()
+{
+    return QStringLiteral(
+        "create sequence G;\n"
+        "create table T (ID integer not null primary key, N integer);\n"
+        "create table U (ID integer not null primary key, T_ID integer);\n"
+        "set term ^;\n"
+        "create trigger T_BI for T before insert as declare I integer = 0; begin "
+        "if (new.ID is null) then new.ID = gen_id(G, 1); "
+        "while (I < 2) do begin "
+        "execute statement ('insert into U (ID, T_ID) values (gen_id(G, 1), ?)') (new.ID); "
+        "I = I + 1; end end^\n"
+        "set term ;^\n"
+        // The statement built at run time sees only committed tables.
+        "commit;\n"
+        "insert into T (N) values (1); insert into T (N) values (1); "
+        "insert into T (N) values (1);\n");
 }
 
 QJsonObject DatabaseOf(const TCliRun &run)
@@ -138,6 +161,7 @@ void TestCliLinkUses::movesOnlyGeneratorsWhoseUsesAreKnown_data()
     // rightly refuses and the inserts still fail.
     QTest::addColumn<QString>("application");
     QTest::addColumn<QStringList>("resetText"); // parts of reset --all's text
+    QTest::addColumn<QStringList>("lowerText"); // parts of reset --all --lower's text
 
     struct TCase {
         const char *Name;
@@ -149,6 +173,7 @@ void TestCliLinkUses::movesOnlyGeneratorsWhoseUsesAreKnown_data()
         QStringList AfterLower;
         QString Application;
         QStringList ResetText;
+        QStringList LowerText = {};
     };
     const QString noStep;
     const QList<TCase> cases{
@@ -304,13 +329,203 @@ void TestCliLinkUses::movesOnlyGeneratorsWhoseUsesAreKnown_data()
          {"GA=0", "GB=0", "GC=10"},
          QStringLiteral("insert into C_INTERO default values;\n"),
          {"Errore: A_TESTO.ID: ", "Errore: B_FRAZIONE.ID: "}},
+        // The trigger's own SQL, built at run time, takes keys of U from G:
+        // no table tells where G must stand, so it is never moved, and
+        // nothing is lowered while anything runs EXECUTE STATEMENT.
+        {"EXECUTE STATEMENT in the linked trigger, the generator right",
+         ExecuteStatementSchema(),
+         {"T.ID<-G held"},
+         {"G"},
+         {"T.ID<-G ahead"},
+         0,
+         0,
+         {"G=9"},
+         0,
+         {"G=9"},
+         QStringLiteral("insert into T (N) values (1);\n"),
+         {"EXECUTE STATEMENT", "Operazione effettuata con successo"},
+         {"nessun generatore è stato abbassato, perché trigger T_BI esegue EXECUTE STATEMENT"}},
+        {"EXECUTE STATEMENT in the linked trigger, the generator behind",
+         ExecuteStatementSchema() + QStringLiteral("set generator G to 0;\n"),
+         {"T.ID<-G held"},
+         {"G"},
+         {"T.ID<-G behind"},
+         1,
+         2,
+         {"G=0"},
+         2,
+         {"G=0"},
+         {},
+         {"Errore: T.ID: ", "resta indietro"}},
+        {"a procedure runs EXECUTE STATEMENT: raised, never lowered",
+         QStringLiteral("create sequence GA; create sequence GB;\n") +
+             TriggerTable(QStringLiteral("A"), "integer", "GA") +
+             TriggerTable(QStringLiteral("B"), "integer", "GB") +
+             QStringLiteral("set term ^;\n"
+                            "create procedure DINAMICA as begin execute statement "
+                            "'delete from A where 1 = 0'; end^\n"
+                            "set term ;^\n"
+                            "insert into A (ID) values (5); insert into B (ID) values (3);\n"
+                            "set generator GB to 9;\n"),
+         {"A.ID<-GA", "B.ID<-GB"},
+         {},
+         {"A.ID<-GA behind", "B.ID<-GB ahead"},
+         1,
+         0,
+         {"GA=5", "GB=9"},
+         0,
+         {"GA=5", "GB=9"},
+         QStringLiteral("insert into A default values;\ninsert into B default values;\n"),
+         {},
+         {"nessun generatore è stato abbassato, perché procedura DINAMICA esegue EXECUTE "
+          "STATEMENT"}},
+        // A row at the type's limit marks no key the generator must follow:
+        // set there, it would fail every insert.
+        {"a sentinel row at INTEGER's limit",
+         QStringLiteral("create sequence G;\n") +
+             TriggerTable(QStringLiteral("T"), "integer", "G") +
+             QStringLiteral("insert into T default values; insert into T default values; "
+                            "insert into T default values;\n"
+                            "insert into T (ID) values (2147483647);\n"),
+         {"T.ID<-G"},
+         {},
+         {"T.ID<-G undetermined"},
+         0,
+         0,
+         {"G=3"},
+         0,
+         {"G=3"},
+         QStringLiteral("insert into T default values;\n"),
+         {"è al limite del suo tipo (2147483647)", "Operazione effettuata con successo"}},
+        {"BIGINT: a sentinel row, and a generator past the limit",
+         QStringLiteral("create sequence G1; create sequence G2;\n") +
+             TriggerTable(QStringLiteral("B1"), "bigint", "G1") +
+             TriggerTable(QStringLiteral("B2"), "bigint", "G2") +
+             QStringLiteral("insert into B1 default values; insert into B1 default values; "
+                            "insert into B1 default values;\n"
+                            "insert into B1 (ID) values (9223372036854775807);\n"
+                            "insert into B2 default values; insert into B2 default values;\n"
+                            "set generator G2 to 9223372036854775807;\n"),
+         {"B1.ID<-G1", "B2.ID<-G2"},
+         {},
+         {"B1.ID<-G1 undetermined", "B2.ID<-G2 fault"},
+         1,
+         2,
+         {"G1=3", "G2=9223372036854775807"},
+         0,
+         {"G1=3", "G2=2"},
+         QStringLiteral("insert into B1 default values;\ninsert into B2 default values;\n"),
+         {"Errore: B2.ID: ", "fallisce già", "con setgenerator-cli reset --all --lower."}},
+        // The server keeps the storage's limit, not the declared digits.
+        {"NUMERIC(4,0) at 9999 and NUMERIC(9,0) at 10^9",
+         QStringLiteral("create sequence G4; create sequence G9;\n") +
+             TriggerTable(QStringLiteral("N4"), "numeric(4,0)", "G4") +
+             TriggerTable(QStringLiteral("N9"), "numeric(9,0)", "G9") +
+             QStringLiteral("insert into N4 (ID) values (9999);\n"
+                            "insert into N9 (ID) values (1000000000);\n"
+                            "set generator G4 to 9999; set generator G9 to 1000000000;\n"),
+         {"N4.ID<-G4", "N9.ID<-G9"},
+         {},
+         {"N4.ID<-G4 aligned", "N9.ID<-G9 aligned"},
+         0,
+         0,
+         {"G4=9999", "G9=1000000000"},
+         0,
+         {"G4=9999", "G9=1000000000"},
+         QStringLiteral("insert into N4 default values;\ninsert into N9 default values;\n"),
+         {"Operazione effettuata con successo"}},
+        // Held, the generators keep their values; the next key tells which
+        // of them the inserts fail on.
+        {"two triggers write one column, one generator behind",
+         QStringLiteral("create sequence GA; create sequence GB;\n"
+                        "create table O (ID integer not null primary key, SITE integer);\n"
+                        "set term ^;\n"
+                        "create trigger O_BI_A for O before insert as begin "
+                        "if (new.ID is null and new.SITE = 1) then new.ID = gen_id(GA, 1); end^\n"
+                        "create trigger O_BI_B for O before insert as begin "
+                        "if (new.ID is null and new.SITE = 2) then new.ID = gen_id(GB, 1); end^\n"
+                        "set term ;^\n"
+                        "insert into O (SITE) values (1); insert into O (SITE) values (1); "
+                        "insert into O (SITE) values (1);\n"
+                        "set generator GB to 1000;\n"
+                        "insert into O (SITE) values (2); insert into O (SITE) values (2);\n"
+                        "set generator GA to 1;\n"),
+         {"O.ID<-GA held", "O.ID<-GB held"},
+         {},
+         {"O.ID<-GA behind", "O.ID<-GB undetermined"},
+         1,
+         2,
+         {"GA=1", "GB=1002"},
+         2,
+         {"GA=1", "GB=1002"},
+         {},
+         {"Errore: O.ID: ", "La chiave 2, che il generatore GA darà al prossimo inserimento, è già "
+                            "nella colonna O.ID"}},
+        {"a view and a computed column use the generator",
+         QStringLiteral("create sequence G;\n") +
+             TriggerTable(QStringLiteral("T"), "integer", "G") +
+             QStringLiteral("create table C (ID integer not null primary key, "
+                            "PROSSIMO computed by (gen_id(G, 0)));\n"
+                            "create view V (ULTIMO) as select gen_id(G, 1) from rdb$database;\n"
+                            "insert into T default values; insert into T default values;\n"),
+         {"T.ID<-G held"},
+         {"G"},
+         {"T.ID<-G aligned"},
+         0,
+         0,
+         {"G=2"},
+         0,
+         {"G=2"},
+         QStringLiteral("insert into T default values;\n"),
+         {"generatore usato anche dalla vista V (colonna ULTIMO)",
+          "generatore usato anche dalla colonna calcolata C.PROSSIMO"}},
+        // The generator's value written into a key is a use: that column's
+        // next key is the value itself.
+        {"GEN_ID(g, 0) written into a key column",
+         QStringLiteral("create sequence G;\n") +
+             TriggerTable(QStringLiteral("A"), "integer", "G") +
+             QStringLiteral("create table B (ID integer not null primary key, N integer);\n"
+                            "set term ^;\n"
+                            "create trigger B_BI for B before insert as begin "
+                            "new.ID = gen_id(G, 0); end^\n"
+                            "set term ;^\n"
+                            "insert into A default values; insert into A default values;\n"
+                            "insert into B (N) values (1);\n"),
+         {"A.ID<-G held", "B.ID<-G held"},
+         {},
+         {"A.ID<-G aligned", "B.ID<-G behind"},
+         1,
+         2,
+         {"G=2"},
+         2,
+         {"G=2"},
+         {},
+         {"Errore: B.ID: ", "GEN_ID(G, 0)"}},
+        {"a later trigger writes the key again",
+         QStringLiteral("create sequence G;\n") +
+             TriggerTable(QStringLiteral("T"), "integer", "G") +
+             QStringLiteral("set term ^;\n"
+                            "create trigger T_BI2 for T active before insert position 10 as "
+                            "begin new.ID = new.ID + 1000; end^\n"
+                            "set term ;^\n"
+                            "insert into T default values; insert into T default values;\n"),
+         {"T.ID<-G held"},
+         {},
+         {"T.ID<-G undetermined"},
+         0,
+         0,
+         {"G=2"},
+         0,
+         {"G=2"},
+         QStringLiteral("insert into T default values;\n"),
+         {"Il trigger T_BI2 scrive di nuovo la colonna T.ID"}},
     };
     for (TTestServer *server : {&Fb3, &Fb4})
         for (const TCase &row : cases)
             QTest::addRow("%s, %s", row.Name, qPrintable(server->Label))
                 << server << row.Schema << row.Links << row.Undetermined << row.Statuses
                 << row.CheckExit << row.ResetExit << row.AfterReset << row.LowerExit
-                << row.AfterLower << row.Application << row.ResetText;
+                << row.AfterLower << row.Application << row.ResetText << row.LowerText;
 }
 
 void TestCliLinkUses::movesOnlyGeneratorsWhoseUsesAreKnown()
@@ -327,6 +542,7 @@ void TestCliLinkUses::movesOnlyGeneratorsWhoseUsesAreKnown()
     QFETCH(QStringList, afterLower);
     QFETCH(QString, application);
     QFETCH(QStringList, resetText);
+    QFETCH(QStringList, lowerText);
     const QString database = server->NewDatabase(CaseSchema(schema));
     const QString lowered = server->NewDatabase(CaseSchema(schema));
 
@@ -360,12 +576,78 @@ void TestCliLinkUses::movesOnlyGeneratorsWhoseUsesAreKnown()
     const TCliRun lower = RunCli(
         {QStringLiteral("reset"), QStringLiteral("--all"), QStringLiteral("--lower"), lowered});
     QVERIFY2(lower.ExitCode == lowerExit, qPrintable(lower.Out + lower.Error));
+    for (const QString &part : lowerText)
+        QVERIFY2(lower.Out.contains(part), qPrintable(part + QLatin1Char('\n') + lower.Out));
     QCOMPARE(Generators(lowered, afterLower), afterLower);
 
     if (resetExit == 0)
         QCOMPARE(Isql(database, application + QStringLiteral("commit;\n")), QStringList());
     if (lowerExit == 0)
         QCOMPARE(Isql(lowered, application + QStringLiteral("commit;\n")), QStringList());
+}
+
+void TestCliLinkUses::servesAnyNumberOfLinks_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+    QTest::newRow("fb3") << &Fb3;
+    QTest::newRow("fb4") << &Fb4;
+}
+
+// Far more links than one statement may name tables (256): every
+// generator behind, each of them put in line, and then every table takes
+// its next insert.
+void TestCliLinkUses::servesAnyNumberOfLinks()
+{
+    QFETCH(TTestServer *, server);
+    constexpr int triggerTables = 250;
+    constexpr int identityTables = 50;
+    // The tables first, in one transaction, then their rows: a commit for
+    // each of hundreds of statements would take minutes through a server.
+    QString tables = QStringLiteral("set autoddl off;\nset term ^;\n");
+    QString rows;
+    QString inserts;
+    for (int table = 0; table < triggerTables; ++table) {
+        const QString name = QStringLiteral("T%1").arg(table, 3, 10, QLatin1Char('0'));
+        const QString generator = QStringLiteral("G%1").arg(table, 3, 10, QLatin1Char('0'));
+        tables += QStringLiteral("create sequence %2^\n"
+                                 "create table %1 (ID integer not null primary key, N integer)^\n"
+                                 "create trigger %1_BI for %1 before insert as begin "
+                                 "if (new.ID is null) then new.ID = gen_id(%2, 1); end^\n")
+                      .arg(name, generator);
+        rows += QStringLiteral("insert into %1 default values; insert into %1 default values;\n"
+                               "set generator %2 to 0;\n")
+                    .arg(name, generator);
+        inserts += QStringLiteral("insert into %1 default values;\n").arg(name);
+    }
+    for (int table = 0; table < identityTables; ++table) {
+        const QString name = QStringLiteral("I%1").arg(table, 3, 10, QLatin1Char('0'));
+        tables += QStringLiteral("create table %1 (ID integer generated by default as identity "
+                                 "primary key, N integer)^\n")
+                      .arg(name);
+        rows += QStringLiteral("insert into %1 (N) values (1); insert into %1 (N) values (1);\n"
+                               "commit;\nalter table %1 alter ID restart with 0;\n")
+                    .arg(name);
+        inserts += QStringLiteral("insert into %1 (N) values (2);\n").arg(name);
+    }
+    const QString schema = tables + QStringLiteral("set term ;^\ncommit;\nset autoddl on;\n") +
+                           rows + QStringLiteral("commit;\n");
+    const QString database = server->NewDatabase(CaseSchema(schema));
+
+    const TCliRun check = RunCli(
+        {QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--json"), database});
+    QVERIFY2(check.ExitCode == 1, qPrintable(check.Out.left(2000) + check.Error));
+    const QStringList statuses = Statuses(check);
+    QCOMPARE(statuses.size(), triggerTables + identityTables);
+    QCOMPARE(statuses.filter(QStringLiteral(" behind")).size(), statuses.size());
+
+    const TCliRun reset = RunCli({QStringLiteral("reset"), QStringLiteral("--all"), database});
+    QVERIFY2(reset.ExitCode == 0, qPrintable(reset.Out.right(2000) + reset.Error));
+    QVERIFY(reset.Out.contains(QStringLiteral("Operazione effettuata con successo")));
+    QCOMPARE(Isql(database, inserts + QStringLiteral("commit;\n")), QStringList());
+
+    const TCliRun after = RunCli(
+        {QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--json"), database});
+    QVERIFY2(after.ExitCode == 0, qPrintable(after.Out.left(2000) + after.Error));
 }
 
 void TestCliLinkUses::messagesSayWhatToDo_data()
@@ -424,6 +706,16 @@ void TestCliLinkUses::messagesSayWhatToDo()
                                                "generatore G non è stato modificato.")),
              qPrintable(reset.Out));
     QVERIFY2(!reset.Out.contains(QStringLiteral("At block")), qPrintable(reset.Out));
+
+    // A database without links says so, not only its name.
+    const QString plain = server->NewDatabase(
+        CaseSchema(QStringLiteral("create table SOLA (ID integer not null primary key);\n")));
+    const TCliRun none = RunCli({QStringLiteral("links"), plain});
+    QCOMPARE(none.ExitCode, 0);
+    QVERIFY2(none.Out.contains(QStringLiteral("Nessun collegamento: il catalogo del database non "
+                                              "mostra alcuna colonna che prenda le chiavi da un "
+                                              "generatore.")),
+             qPrintable(none.Out));
 }
 
 QTEST_GUILESS_MAIN(TestCliLinkUses)

@@ -342,9 +342,10 @@ void TestCliLinks::checkReadsKeysAndWarnsNearTheTypesLimit_data()
     QTest::newRow("SMALLINT") << QStringLiteral("smallint") << true << qint64{30000}
                               << qint64{30000} << fromGenerator << "aligned" << true << qint64{2767}
                               << true << 91 << 1;
-    QTest::newRow("NUMERIC(5,0) by its digits")
-        << QStringLiteral("numeric(5,0)") << true << qint64{90000} << qint64{90000} << fromGenerator
-        << "aligned" << true << qint64{9999} << true << 90 << 1;
+    // Stored as an INTEGER, whose limit the server keeps, not the digits.
+    QTest::newRow("NUMERIC(5,0) past its digits")
+        << QStringLiteral("numeric(5,0)") << true << qint64{99999} << qint64{99999} << fromGenerator
+        << "aligned" << true << integerMax - 99999 << false << 0 << 0;
     QTest::newRow("BIGINT far from its end")
         << QStringLiteral("bigint") << true << qint64{2147483600} << qint64{2147483600}
         << fromGenerator << "aligned" << true << qint64{9223372034707292207} << false << 0 << 0;

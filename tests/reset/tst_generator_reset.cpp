@@ -217,6 +217,13 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks_data()
     QTest::newRow("directory") << "directory"
                                << "I/O error during \"read\" operation for file \"%1\"\n-"
                                   "Error while trying to read from file\n-Is a directory";
+    // The engine's words say nothing of damage, nor of a file that is no
+    // database: the program's line does.
+    QTest::newRow("a page marked encrypted")
+        << "encrypted"
+        << "Missing crypt plugin, but page appears encrypted\nIl file potrebbe essere "
+           "danneggiato, o non essere un database Firebird: aprirne una copia integra, o un "
+           "backup.";
     // The client trims the name before it reports it.
     QTest::newRow("blanks only") << "blanks"
                                  << "I/O error during \"open\" operation for file \"\"\n-"
@@ -243,6 +250,20 @@ void TestGeneratorReset::badDatabaseThenGoodPathWorks()
         QFile file(badPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(whole.read(whole.size() / 2));
+    } else if (kind == QLatin1String("encrypted")) {
+        QVERIFY(QFile::copy(NewDatabase(TFixtureSchema::Standard(), QStringLiteral("plain.fdb")),
+                            badPath));
+        QFile file(badPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        // The header's page size, then the flags of page 3, which the
+        // engine reads at attach; 0x80 marks a page encrypted.
+        const QByteArray header = file.read(18);
+        const qint64 pageSize = static_cast<quint8>(header[16]) | static_cast<quint8>(header[17])
+                                                                      << 8;
+        QVERIFY(file.seek(3 * pageSize + 1));
+        const char flags = static_cast<char>(file.read(1)[0] | '\x80');
+        QVERIFY(file.seek(3 * pageSize + 1));
+        QCOMPARE(file.write(&flags, 1), qint64{1});
     } else if (kind == QLatin1String("directory")) {
         QVERIFY(QDir().mkdir(badPath));
     } else if (kind == QLatin1String("blanks")) {

@@ -279,7 +279,8 @@ QList<TUndeterminedLink> DiscoverySchemaUndetermined()
         {{},
          QStringLiteral("DINAMICA"),
          QStringLiteral("DINAMICA_BI"),
-         QStringLiteral("EXECUTE STATEMENT")},
+         QStringLiteral("il trigger esegue EXECUTE STATEMENT, il cui SQL, scritto mentre gira, "
+                        "può prendere chiavi da qualsiasi generatore")},
         {{},
          QStringLiteral("ESTERNA"),
          QStringLiteral("ESTERNA_BI"),

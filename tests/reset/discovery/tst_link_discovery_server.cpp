@@ -1,8 +1,10 @@
 #include "Attachment.h"
 #include "Catalogue.h"
 #include "DiscoveryFixture.h"
+#include "Error.h"
 #include "GeneratorCheck.h"
 #include "GeneratorTargets.h"
+#include "KeyHeadroom.h"
 #include "LinkDiscovery.h"
 #include "LinkProxy.h"
 #include "Statement.h"
@@ -31,6 +33,8 @@ private slots:
     void readsADialect1Database();
     void roundTripsDoNotGrowWithTheTables();
     void checkAllReadsTheKeysTogether();
+    void keyLimitsAreTheServers_data();
+    void keyLimitsAreTheServers();
 
 private:
     TTestServer Fb3{QStringLiteral("fb3"), "SETGEN_SERVER_DIR"};
@@ -200,6 +204,77 @@ void TestLinkDiscoveryServer::initTestCase()
     QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
 }
 
+void TestLinkDiscoveryServer::keyLimitsAreTheServers_data()
+{
+    QTest::addColumn<TTestServer *>("server");
+    QTest::addColumn<QString>("keyType");
+    // The type holds more than a generator's range: its limit is the
+    // generator's, and the server takes the next whole number too.
+    QTest::addColumn<bool>("cappedByGenerator");
+
+    const QList<std::pair<const char *, bool>> types{
+        {"smallint", false},     {"integer", false},       {"bigint", true},
+        {"numeric(4,0)", false}, {"numeric(9,0)", false},  {"numeric(18,0)", true},
+        {"numeric(9,2)", false}, {"decimal(18,4)", false}, {"numeric(4,3)", false},
+    };
+    const QList<std::pair<const char *, bool>> firebird4Types{
+        {"int128", true}, {"numeric(38,0)", true}, {"numeric(38,20)", false}};
+    for (TTestServer *server : {&Fb3, &Fb4}) {
+        for (const auto &[type, capped] : types)
+            QTest::addRow("%s, %s", type, qPrintable(server->Label)) << server << type << capped;
+        if (server == &Fb4)
+            for (const auto &[type, capped] : firebird4Types)
+                QTest::addRow("%s, fb4", type) << server << type << capped;
+    }
+}
+
+// The largest key the program takes a column to hold is the one the server
+// itself takes, and, short of a generator's own limit, the next one it
+// refuses: the declared digits of a NUMERIC do not bound it.
+void TestLinkDiscoveryServer::keyLimitsAreTheServers()
+{
+    QFETCH(TTestServer *, server);
+    QFETCH(QString, keyType);
+    QFETCH(bool, cappedByGenerator);
+
+    TFixtureSchema schema;
+    for (TFixtureTable &table : schema.Tables)
+        table.Present = false;
+    schema.GeneratorsPresent = false;
+    schema.FurtherScript = QStringLiteral("create sequence G;\n"
+                                          "create table T (ID %1 not null primary key);\n"
+                                          "set term ^;\n"
+                                          "create trigger T_BI for T before insert as begin "
+                                          "if (new.ID is null) then new.ID = gen_id(G, 1); "
+                                          "end^\n"
+                                          "set term ;^\n")
+                               .arg(keyType);
+    const QString name = server->NewDatabase(schema);
+    TAttachment attachment(name, ClinicLogin());
+    std::optional<qint64> largest;
+    {
+        const TTransaction transaction(attachment, TTransactionKind::ReadOnly);
+        const TDiscovery discovery = DiscoverLinks(attachment, transaction);
+        QCOMPARE(discovery.Links.size(), 1);
+        largest = LargestKey(discovery.Links.first().Facts);
+    }
+    QVERIFY(largest);
+    const auto inserts = [&](const QString &value) {
+        TTransaction insert(attachment, TTransactionKind::ReadWrite);
+        try {
+            ExecuteStatement(attachment, insert,
+                             QStringLiteral("insert into T (ID) values (%1)").arg(value));
+            insert.Commit();
+            return true;
+        } catch (const TError &) {
+            return false;
+        }
+    };
+    QVERIFY2(inserts(QString::number(*largest)), qPrintable(QString::number(*largest)));
+    if (!cappedByGenerator)
+        QVERIFY2(!inserts(QString::number(*largest + 1)), qPrintable(QString::number(*largest)));
+}
+
 void TestLinkDiscoveryServer::findsTheSchemasLinks_data()
 {
     QTest::addColumn<TTestServer *>("server");
@@ -301,8 +376,8 @@ void TestLinkDiscoveryServer::roundTripsDoNotGrowWithTheTables()
 }
 
 // check --all over a server: the attach, the transaction, the catalogue, the
-// generators of all links and the keys of all links cost a fixed few round
-// trips, whatever the number of links.
+// generators of all links, the keys of all links and their next keys cost a
+// fixed few round trips, whatever the number of links.
 void TestLinkDiscoveryServer::checkAllReadsTheKeysTogether()
 {
     constexpr int furtherTables = 25;
@@ -315,8 +390,8 @@ void TestLinkDiscoveryServer::checkAllReadsTheKeysTogether()
     // Their INTEGER keys join the others in the same statement.
     QCOMPARE(larger.RoundTrips, fixture.RoundTrips);
     // Attach 6 (its dialect asked for included), transaction 1, catalogue 2,
-    // generators 1, keys 1, end of the transaction 1, detach 1.
-    QCOMPARE(larger.RoundTrips, qint64{13});
+    // generators 1, keys 1, next keys 1, end of the transaction 1, detach 1.
+    QCOMPARE(larger.RoundTrips, qint64{14});
     QVERIFY(larger.RoundTrips <= 10 + larger.Links);
 }
 

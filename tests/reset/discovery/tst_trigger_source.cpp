@@ -15,6 +15,8 @@ class TestTriggerSource : public QObject
 private slots:
     void readsGeneratorUses_data();
     void readsGeneratorUses();
+    void readsWhatTheRowReceives_data();
+    void readsWhatTheRowReceives();
     void decodesBeforeInsert_data();
     void decodesBeforeInsert();
 };
@@ -131,6 +133,52 @@ void TestTriggerSource::readsGeneratorUses()
     QCOMPARE(reading.OtherUses, otherUses);
     QCOMPARE(reading.OnlyRead, onlyRead);
     QCOMPARE(reading.ExecutesStatement, executesStatement);
+}
+
+// What a key column finally holds: a generator's value kept as it is, or a
+// value written over the generator's by a later statement.
+void TestTriggerSource::readsWhatTheRowReceives_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<TAssignments>("currentValueWrites");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("rewritten");
+
+    const TGeneratorStep kept{TGeneratorStep::TKind::Literal, 0};
+    QTest::newRow("the generator's value kept, in a plain and a COALESCE assignment")
+        << "AS BEGIN NEW.ULTIMO = GEN_ID(G_LETTO, 0); NEW.COPIA = COALESCE(NEW.COPIA, "
+           "GEN_ID(G_COPIA, 0)); END"
+        << TAssignments{{"ULTIMO", "G_LETTO", kept}, {"COPIA", "G_COPIA", kept}}
+        << QStringList{"ULTIMO", "COPIA"} << QStringList();
+    QTest::newRow("the key written again by a later statement")
+        << "AS BEGIN IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G, 1); NEW.ID = NEW.ID + 1000; END"
+        << TAssignments() << QStringList{"ID"} << QStringList{"ID"};
+    QTest::newRow("the key written again by a select into it")
+        << "AS BEGIN NEW.ID = NEXT VALUE FOR G; SELECT MAX(ID) + 1 FROM T INTO :NEW.ID; END"
+        << TAssignments() << QStringList{"ID"} << QStringList{"ID"};
+    QTest::newRow("written before the generator's value: the generator's stays")
+        << "AS BEGIN NEW.ID = 0; NEW.ID = GEN_ID(G, 1); END" << TAssignments() << QStringList{"ID"}
+        << QStringList();
+    QTest::newRow("two generators on two branches: no rewrite, a shared column")
+        << "AS BEGIN IF (NEW.SITE = 1) THEN NEW.ID = GEN_ID(G1, 1); ELSE NEW.ID = GEN_ID(G2, 1); "
+           "END"
+        << TAssignments() << QStringList{"ID"} << QStringList();
+    QTest::newRow("a generator selected into the key, and another column written")
+        << "AS BEGIN SELECT GEN_ID(G, 1) FROM RDB$DATABASE INTO NEW.ID; NEW.N = 5; END"
+        << TAssignments() << QStringList{"ID", "N"} << QStringList();
+}
+
+void TestTriggerSource::readsWhatTheRowReceives()
+{
+    QFETCH(QString, source);
+    QFETCH(TAssignments, currentValueWrites);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, rewritten);
+
+    const TTriggerReading reading = ReadTriggerSource(source);
+    QCOMPARE(reading.CurrentValueWrites, currentValueWrites);
+    QCOMPARE(reading.WrittenColumns, written);
+    QCOMPARE(reading.RewrittenColumns, rewritten);
 }
 
 void TestTriggerSource::decodesBeforeInsert_data()
