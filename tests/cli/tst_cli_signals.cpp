@@ -61,8 +61,9 @@ struct TWaitingDatabase {
 
 // Until the reset's read of the table waits: the targets before it are then
 // reset, and the program has been told so. Seeing their generators at the
-// maximum is not enough: the server has committed before it answers.
-void WaitUntilReadWaits(const TWaitingDatabase &database)
+// maximum is not enough: the server has committed before it answers. False
+// when the wait was never seen.
+bool WaitUntilReadWaits(const TWaitingDatabase &database)
 {
     TDatabaseChecker checker(database.Name);
     const QString waitingRead =
@@ -71,8 +72,12 @@ void WaitUntilReadWaits(const TWaitingDatabase &database)
                        "and mon$sql_text containing 'from %1'")
             .arg(GeneratorTargets[database.Waiting].Link.TableName);
     const QDeadlineTimer deadline(30000);
-    while (checker.SingleValue(waitingRead) == 0 && !deadline.hasExpired())
+    while (checker.SingleValue(waitingRead) == 0) {
+        if (deadline.hasExpired())
+            return false;
         QThread::msleep(20);
+    }
+    return true;
 }
 
 // Until one of the program's threads waits in a read of its standard input,
@@ -162,7 +167,7 @@ void TestCliSignals::interruptedRunKeepsItsReport()
     cli.start(CliProgram(), arguments);
     QVERIFY(cli.waitForStarted());
     for (const TWaitingDatabase &database : waiting)
-        WaitUntilReadWaits(database);
+        QVERIFY2(WaitUntilReadWaits(database), qPrintable(database.Name));
     QCOMPARE(::kill(ServerPid, SIGSTOP), 0);
     {
         const auto thaw = qScopeGuard([this] { ::kill(ServerPid, SIGCONT); });
@@ -236,7 +241,7 @@ void TestCliSignals::attachThatCannotBeAborted()
     QProcess cli;
     cli.start(CliProgram(), {QStringLiteral("check"), name});
     QVERIFY(cli.waitForStarted());
-    QThread::msleep(500);
+    QVERIFY(silent.WaitForClient(30000));
     EndBySignal(cli, SIGTERM);
     if (QTest::currentTestFailed())
         return;

@@ -331,7 +331,7 @@ void TestProgramLifetime::endWhileAttachWaits()
     QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
     program.Type(window, QStringLiteral("127.0.0.1/%1:/dati/clinica.fdb").arg(listener.Port));
     Click(program, window, AvviaSingolo);
-    QTest::qWait(500);
+    QVERIFY2(listener.WaitForClient(30000), qPrintable(program.State()));
     QVERIFY2(program.VisibleWindows() == QStringList(window), qPrintable(program.VisibleTitles()));
 
     EndAndCheck(program, [&] { Click(program, window, Esci); });
