@@ -4,6 +4,7 @@
 #include "OtherWriter.h"
 #include "SilentListener.h"
 #include "TestServer.h"
+#include "TimedExit.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -99,6 +100,15 @@ bool WaitUntilReadingStandardInput(qint64 pid)
     return false;
 }
 
+// Every run of these tests ends by EndBySignal, whose time counts.
+void StartTimed(QProcess &cli, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    TimedExit::LeaveOutLeakScan(environment);
+    cli.setProcessEnvironment(environment);
+    cli.start(CliProgram(), arguments);
+}
+
 // Sends the signal and waits for the program, which must end within the
 // grace period with 128 + the signal's number and nothing on standard error.
 void EndBySignal(QProcess &cli, int signalNumber)
@@ -164,7 +174,7 @@ void TestCliSignals::interruptedRunKeepsItsReport()
                           waiting[0].Name,         waiting[1].Name,          notStarted};
     if (json)
         arguments << QStringLiteral("--json");
-    cli.start(CliProgram(), arguments);
+    StartTimed(cli, arguments);
     QVERIFY(cli.waitForStarted());
     for (const TWaitingDatabase &database : waiting)
         QVERIFY2(WaitUntilReadWaits(database), qPrintable(database.Name));
@@ -239,7 +249,7 @@ void TestCliSignals::attachThatCannotBeAborted()
     const QString name = QStringLiteral("127.0.0.1/%1:/srv/clinica.fdb").arg(silent.Port);
 
     QProcess cli;
-    cli.start(CliProgram(), {QStringLiteral("check"), name});
+    StartTimed(cli, {QStringLiteral("check"), name});
     QVERIFY(cli.waitForStarted());
     QVERIFY(silent.WaitForClient(30000));
     EndBySignal(cli, SIGTERM);
@@ -270,7 +280,7 @@ void TestCliSignals::signalWhileReadingStandardInput()
         arguments << QStringLiteral("--json");
 
     QProcess cli;
-    cli.start(CliProgram(), arguments);
+    StartTimed(cli, arguments);
     QVERIFY(cli.waitForStarted());
     cli.write(database.toUtf8() + '\n');
     QVERIFY(cli.waitForBytesWritten());
