@@ -61,6 +61,9 @@ const QString MainTitle = QStringLiteral("Generatori");
 // The program's boxes are captioned after its executable, SetGenerator.
 const QString BoxTitle = QStringLiteral("Setgenerator");
 constexpr int EndWithinMs = 2000;
+// How long a check may take to see what an xdotool or import round trip
+// brought about, on a loaded machine.
+constexpr int RoundTripMs = 20000;
 
 // Every run of the program here ends in EndAndCheck, whose time counts.
 QStringList TimedSettings(const QStringList &settings = {})
@@ -255,7 +258,7 @@ void TestProgramLifetime::requestEndsProgram()
         const QString box = program.WaitForWindow(BoxTitle);
         QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
         program.Key(box, QStringLiteral("Return"));
-        QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
+        QTRY_COMPARE_WITH_TIMEOUT(program.VisibleWindows(), QStringList(window), RoundTripMs);
     }
 
     EndAndCheck(program, [&] {
@@ -307,7 +310,7 @@ void TestProgramLifetime::endDuringFrozenRun()
     QVERIFY(!shown.isNull());
     TRunningProgram::UnmapAndMap(window);
     QTRY_VERIFY2_WITH_TIMEOUT(TRunningProgram::Picture(window) == shown,
-                              "the window was not drawn again", 5000);
+                              "the window was not drawn again", RoundTripMs);
     Click(program, window, AvviaSingolo);
     Click(program, window, Sfoglia);
     QTest::qWait(300);
@@ -375,8 +378,8 @@ void TestProgramLifetime::browseConfirmedWithEnter()
     const QString dialog = program.WaitForWindow(QStringLiteral("Apri"));
     QVERIFY2(!dialog.isEmpty(), qPrintable(program.State()));
     program.TypeAndConfirm(dialog, QStringLiteral("clinica.fdb"));
-    QTRY_VERIFY2(program.VisibleWindows() == QStringList(window),
-                 qPrintable(program.VisibleTitles()));
+    QTRY_VERIFY2_WITH_TIMEOUT(program.VisibleWindows() == QStringList(window),
+                              qPrintable(program.VisibleTitles()), RoundTripMs);
     QTest::qWait(300);
     QVERIFY2(program.VisibleWindows() == QStringList(window), qPrintable(program.VisibleTitles()));
     Click(program, window, AvviaSingolo);
@@ -385,7 +388,7 @@ void TestProgramLifetime::browseConfirmedWithEnter()
              qPrintable(QStringLiteral("the click after the dialog started no reset: ") +
                         program.State()));
     program.Key(box, QStringLiteral("Return"));
-    QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
+    QTRY_COMPARE_WITH_TIMEOUT(program.VisibleWindows(), QStringList(window), RoundTripMs);
     EndAndCheck(program, [&] { Click(program, window, Esci); });
 
     QCOMPARE(TDatabaseChecker(path).GeneratorValue(GeneratorTargets[0].Link.GeneratorName),

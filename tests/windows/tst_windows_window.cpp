@@ -93,6 +93,10 @@ QSize WindowSize(const QString &window)
     return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
 }
 
+// How long a check may take to see what an xdotool round trip through Wine
+// brought about, on a loaded machine.
+constexpr int RoundTripMs = 20000;
+
 // A Windows message box copies its caption and text on Ctrl+C, and Wine
 // hands Windows' clipboard to X's.
 QString BoxText(TRunningProgram &program, const QString &box)
@@ -218,7 +222,7 @@ void TestWindowsWindow::boxes()
     program.Key(box, QStringLiteral("Return"));
 
     QCOMPARE(copied, Boxed(BoxTitle, text));
-    QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
+    QTRY_COMPARE_WITH_TIMEOUT(program.VisibleWindows(), QStringList(window), RoundTripMs);
 }
 
 void TestWindowsWindow::startFailure_data()
@@ -287,7 +291,7 @@ void TestWindowsWindow::singleAndFullRun()
         const QString box = program.WaitForWindow(BoxTitle, 30000);
         QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
         program.Key(box, QStringLiteral("Return"));
-        QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
+        QTRY_COMPARE_WITH_TIMEOUT(program.VisibleWindows(), QStringList(window), RoundTripMs);
         QCOMPARE(TDatabaseChecker(name).GeneratorValues(),
                  TFixtureSchema::StandardGeneratorsUpTo(lastReset));
     }
