@@ -96,13 +96,14 @@ QSize WindowSize(const QString &window)
 // How long a check may take to see what an xdotool round trip through Wine
 // brought about, on a loaded machine.
 constexpr int RoundTripMs = 20000;
+// How long Wine may take to hand a copy to X's clipboard.
+constexpr int CopyMs = 10000;
 
-// A Windows message box copies its caption and text on Ctrl+C, and Wine
-// hands Windows' clipboard to X's.
-QString BoxText(TRunningProgram &program, const QString &box)
+// What X's clipboard holds. A Windows message box copies its caption and
+// text on Ctrl+C, and Wine hands Windows' clipboard to X's a while later:
+// a check reads it until the text is there.
+QString Clipboard()
 {
-    program.Key(box, QStringLiteral("ctrl+c"));
-    QTest::qWait(500);
     return Run(QStringLiteral("xclip"),
                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})
         .remove(QLatin1Char('\r'));
@@ -218,10 +219,10 @@ void TestWindowsWindow::boxes()
     const QString box = program.WaitForWindow(BoxTitle);
     QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
 
-    const QString copied = BoxText(program, box);
+    program.Key(box, QStringLiteral("ctrl+c"));
+    QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), Boxed(BoxTitle, text), CopyMs);
     program.Key(box, QStringLiteral("Return"));
 
-    QCOMPARE(copied, Boxed(BoxTitle, text));
     QTRY_COMPARE_WITH_TIMEOUT(program.VisibleWindows(), QStringList(window), RoundTripMs);
 }
 
@@ -260,10 +261,12 @@ void TestWindowsWindow::startFailure()
 
     // xdotool finds titles whatever their case.
     QCOMPARE(Xdotool({QStringLiteral("getwindowname"), box}).trimmed(), title);
-    if (qtBox)
-        QCOMPARE(BoxText(program, box), Boxed(title, text));
-    else
+    if (qtBox) {
+        program.Key(box, QStringLiteral("ctrl+c"));
+        QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), Boxed(title, text), CopyMs);
+    } else {
         QCOMPARE(SystemBoxText(program), text);
+    }
     program.Key(box, QStringLiteral("Return"));
     QVERIFY2(program.WaitForExit(20000), qPrintable(program.State()));
     QCOMPARE(program.ExitCode(), 1);
