@@ -144,7 +144,9 @@ void TestWindowsWindow::initTestCase()
 {
     // A Wine session draws on the display of the program that began it: one
     // that a test without a display began, in the same prefix, must end first.
-    Run(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+    QProcess wineserver;
+    wineserver.start(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+    QVERIFY2(wineserver.waitForFinished(60000), "an earlier Wine session did not end");
     QVERIFY2(Display.Start(), qPrintable(Display.Failure()));
     QVERIFY2(Display.StartWindowManager(), qPrintable(Display.Failure()));
     const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
