@@ -3,7 +3,8 @@
 #
 # start_private_xvfb WORK starts Xvfb on a display number that Xvfb picks
 # itself, exports DISPLAY and sets xvfb_pid, which the caller stops. It fails
-# when Xvfb does not come up within 10 s; Xvfb's log is WORK/xvfb.log.
+# when Xvfb does not come up within 60 s, a budget for a loaded machine (the
+# wait ends as soon as it is up); Xvfb's log is WORK/xvfb.log.
 # Qt must then choose that display, not a Wayland session or the offscreen
 # platform that the caller's environment may name.
 start_private_xvfb() {
@@ -14,8 +15,10 @@ start_private_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   # shellcheck disable=SC2034 # the caller stops it
   xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ ! -s "$work/display" ] || break
+  local deadline=$((SECONDS + 60))
+  while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    # An Xvfb that has ended will not write it.
+    kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
   done
   [ -s "$work/display" ] || return 1

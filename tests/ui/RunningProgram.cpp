@@ -11,11 +11,13 @@
 namespace
 {
 
+// xdotool and import end in a moment, unless the machine is loaded: the
+// wait is generous and ends as soon as they do.
 QByteArray Run(const QString &program, const QStringList &arguments, bool *succeeded = nullptr)
 {
     QProcess process;
     process.start(program, arguments);
-    const bool finished = process.waitForFinished(10000);
+    const bool finished = process.waitForFinished(60000);
     if (succeeded)
         *succeeded =
             finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
