@@ -26,3 +26,14 @@ start_private_xvfb() {
   export DISPLAY
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
+
+# click_in_window WINDOW X Y clicks at X, Y from the window's top left
+# corner, then moves the pointer away so that no tool tip shows. Qt drops a
+# press that comes before it has seen the pointer arrive, as it may not have
+# on a window that has just appeared: the pointer moves first, and the click
+# follows once Qt has had a moment for the motion.
+click_in_window() {
+  xdotool mousemove --sync --window "$1" "$2" "$3"
+  sleep 0.3
+  xdotool click 1 mousemove 0 0
+}

@@ -113,11 +113,16 @@ void TRunningProgram::Key(const QString &window, const QString &key)
     Xdotool({QStringLiteral("key"), key});
 }
 
+// Qt drops a press that comes before it has seen the pointer arrive, as it
+// may not have on a window that has just appeared: the pointer moves first,
+// and the click follows once Qt has had a moment for the motion.
 void TRunningProgram::Click(const QString &window, int x, int y)
 {
-    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
-             QString::number(y), QStringLiteral("click"), QStringLiteral("1"),
-             QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+             window, QString::number(x), QString::number(y)});
+    QThread::msleep(300);
+    Xdotool({QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QStringLiteral("0"), QStringLiteral("0")});
 }
 
 QImage TRunningProgram::Picture(const QString &window)
