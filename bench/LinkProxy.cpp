@@ -11,7 +11,9 @@
 namespace
 {
 
-constexpr int StartTimeoutMs = 10000;
+// Generous: python3 starts slowly on a loaded machine, and the wait ends as
+// soon as the proxy listens.
+constexpr int StartTimeoutMs = 60000;
 constexpr int ControlTimeoutMs = 5000;
 
 } // namespace

@@ -141,11 +141,7 @@ type_into() {
 click_button() {
     local width
     width=$(xdotool getwindowgeometry --shell "$main_window" | sed -n 's/^WIDTH=//p')
-    xdotool mousemove --sync --window "$main_window" $(((2 * $1 + $3) * width / 748)) \
-        $(((2 * $2 + $4) * width / 748))
-    # Qt drops a press that comes before it has seen the pointer arrive.
-    sleep 0.3
-    xdotool click 1 mousemove 0 0
+    click_in_window "$main_window" $(((2 * $1 + $3) * width / 748)) $(((2 * $2 + $4) * width / 748))
 }
 
 main_window=$(window_titled Generatori) || fail "the window \"Generatori\" did not open"

@@ -4,6 +4,7 @@
 #include "OtherWriter.h"
 #include "SilentListener.h"
 #include "TestServer.h"
+#include "TimedExit.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -61,8 +62,9 @@ struct TWaitingDatabase {
 
 // Until the reset's read of the table waits: the targets before it are then
 // reset, and the program has been told so. Seeing their generators at the
-// maximum is not enough: the server has committed before it answers.
-void WaitUntilReadWaits(const TWaitingDatabase &database)
+// maximum is not enough: the server has committed before it answers. False
+// when the wait was never seen.
+bool WaitUntilReadWaits(const TWaitingDatabase &database)
 {
     TDatabaseChecker checker(database.Name);
     const QString waitingRead =
@@ -71,8 +73,12 @@ void WaitUntilReadWaits(const TWaitingDatabase &database)
                        "and mon$sql_text containing 'from %1'")
             .arg(GeneratorTargets[database.Waiting].Link.TableName);
     const QDeadlineTimer deadline(30000);
-    while (checker.SingleValue(waitingRead) == 0 && !deadline.hasExpired())
+    while (checker.SingleValue(waitingRead) == 0) {
+        if (deadline.hasExpired())
+            return false;
         QThread::msleep(20);
+    }
+    return true;
 }
 
 // Until one of the program's threads waits in a read of its standard input,
@@ -92,6 +98,15 @@ bool WaitUntilReadingStandardInput(qint64 pid)
         QThread::msleep(20);
     }
     return false;
+}
+
+// Every run of these tests ends by EndBySignal, whose time counts.
+void StartTimed(QProcess &cli, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    TimedExit::LeaveOutLeakScan(environment);
+    cli.setProcessEnvironment(environment);
+    cli.start(CliProgram(), arguments);
 }
 
 // Sends the signal and waits for the program, which must end within the
@@ -159,10 +174,10 @@ void TestCliSignals::interruptedRunKeepsItsReport()
                           waiting[0].Name,         waiting[1].Name,          notStarted};
     if (json)
         arguments << QStringLiteral("--json");
-    cli.start(CliProgram(), arguments);
+    StartTimed(cli, arguments);
     QVERIFY(cli.waitForStarted());
     for (const TWaitingDatabase &database : waiting)
-        WaitUntilReadWaits(database);
+        QVERIFY2(WaitUntilReadWaits(database), qPrintable(database.Name));
     QCOMPARE(::kill(ServerPid, SIGSTOP), 0);
     {
         const auto thaw = qScopeGuard([this] { ::kill(ServerPid, SIGCONT); });
@@ -234,9 +249,9 @@ void TestCliSignals::attachThatCannotBeAborted()
     const QString name = QStringLiteral("127.0.0.1/%1:/srv/clinica.fdb").arg(silent.Port);
 
     QProcess cli;
-    cli.start(CliProgram(), {QStringLiteral("check"), name});
+    StartTimed(cli, {QStringLiteral("check"), name});
     QVERIFY(cli.waitForStarted());
-    QThread::msleep(500);
+    QVERIFY(silent.WaitForClient(30000));
     EndBySignal(cli, SIGTERM);
     if (QTest::currentTestFailed())
         return;
@@ -265,7 +280,7 @@ void TestCliSignals::signalWhileReadingStandardInput()
         arguments << QStringLiteral("--json");
 
     QProcess cli;
-    cli.start(CliProgram(), arguments);
+    StartTimed(cli, arguments);
     QVERIFY(cli.waitForStarted());
     cli.write(database.toUtf8() + '\n');
     QVERIFY(cli.waitForBytesWritten());

@@ -109,14 +109,14 @@ bool TestServerFaults::Gfix(const QStringList &arguments, const QString &databas
            gfix.exitCode() == 0;
 }
 
-// The server dies by SIGKILL while a full run reads the table of target 1.
-// Target 0 stays reset, the others keep their values, and once the server is
-// back the same reset object does a full run without a hitch.
+// The server dies by SIGKILL while a full run's read of the largest key of
+// target 1 is in flight: another connection's pending change holds that
+// read for the lock timeout, seconds in which the kill surely lands. Target 0
+// stays reset, the others keep their values, and once the server is back the
+// same reset object does a full run without a hitch.
 void TestServerFaults::killedDuringFullRun()
 {
-    TFixtureSchema schema = TFixtureSchema::Standard();
-    schema.Tables[1].GeneratedRows = SlowTableRows;
-    const QString path = NewDatabase(schema, QStringLiteral("killed.fdb"));
+    const QString path = NewDatabase(TFixtureSchema::Standard(), QStringLiteral("killed.fdb"));
     QStringList dataBefore;
     {
         TDatabaseChecker checker(Server.DatabaseName(path));
@@ -126,6 +126,9 @@ void TestServerFaults::killedDuringFullRun()
 
     {
         TDatabaseChecker watcher(Server.DatabaseName(path));
+        // Its attachment dies with the server, and the change with it.
+        TOtherWriter other(Server.DatabaseName(path));
+        other.Execute(QStringLiteral("update clinica set payload = 'pending' where autoid = 1"));
         reset.Send(FullRun, Server.DatabaseName(path));
         const QString firstGenerator = GeneratorTargets[0].Link.GeneratorName;
         const QDeadlineTimer deadline(60000);

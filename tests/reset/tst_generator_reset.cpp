@@ -14,11 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QElapsedTimer>
-
 #include <array>
 #include <memory>
-#include <thread>
 
 using TGeneratorValues = std::array<qint64, GeneratorTargetCount>;
 
@@ -498,19 +495,17 @@ void TestGeneratorReset::pendingInsertCommittedWhileResetWaits()
     const QString path = NewDatabase(TFixtureSchema::Standard());
     TOtherWriter other(path);
     other.Execute(QStringLiteral("insert into clinica (autoid) values (900)"));
-    std::thread committer([&other] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        other.Commit();
-    });
-    QElapsedTimer timer;
-    timer.start();
+    TDelayedCommit commit(other, std::chrono::seconds(1));
 
     const QString error = ErrorOf([&] { Reset.ResetGenerator(path, GeneratorTargets[1].Link); });
 
-    committer.join();
+    const qint64 returnedMs = commit.NowMs();
+    commit.Join();
     QCOMPARE(error, QString());
-    QVERIFY2(timer.elapsed() < qint64{LockTimeoutSeconds} * 1000,
-             qPrintable(QString::number(timer.elapsed())));
+    const qint64 afterCommitMs = returnedMs - commit.StartMs();
+    QVERIFY2(
+        afterCommitMs >= 0 && afterCommitMs < qint64{LockTimeoutSeconds} * 1000,
+        qPrintable(QStringLiteral("returned %1 ms after the commit began").arg(afterCommitMs)));
     QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("cod_clin_gen")), 900);
 }
 

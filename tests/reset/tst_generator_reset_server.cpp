@@ -15,7 +15,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <thread>
 
 // How a reset of clinica is to end beside another connection's change.
 enum class TOutcome {
@@ -385,19 +384,17 @@ void TestGeneratorResetServer::writerCommitsWhileResetWaits()
     TOtherWriter other(name);
     other.Execute(
         QStringLiteral("insert into clinica (autoid) values (next value for cod_clin_gen)"));
-    std::thread committer([&other, commitAfterMs] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(commitAfterMs));
-        other.Commit();
-    });
-    QElapsedTimer timer;
-    timer.start();
+    TDelayedCommit commit(other, std::chrono::milliseconds(commitAfterMs));
 
     const QString error = ErrorOf([&] { Reset.ResetGenerator(name, GeneratorTargets[1].Link); });
 
-    committer.join();
+    const qint64 returnedMs = commit.NowMs();
+    commit.Join();
     QCOMPARE(error, QString());
-    QVERIFY2(timer.elapsed() < qint64{LockTimeoutSeconds} * 1000,
-             qPrintable(QString::number(timer.elapsed())));
+    const qint64 afterCommitMs = returnedMs - commit.StartMs();
+    QVERIFY2(
+        afterCommitMs >= 0 && afterCommitMs < qint64{LockTimeoutSeconds} * 1000,
+        qPrintable(QStringLiteral("returned %1 ms after the commit began").arg(afterCommitMs)));
     TDatabaseChecker checker(name);
     const qint64 largestKey =
         checker.SingleValue(QStringLiteral("select max(autoid) from clinica"));

@@ -18,13 +18,38 @@ fb3_lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
 fb4_root=${SETGEN_FIREBIRD4_ROOT:-/var/tmp/setgenerator-firebird4}
 fb4_lib=/usr/lib/x86_64-linux-gnu/firebird/4.0
 
+# A port that is free now, below the range the kernel takes the ports of
+# outgoing connections from: those, many of them the tests' own, never take
+# it. Another server started beside this one still may, before this one
+# binds it; start() makes sure of the listener.
 free_port() {
   python3 - <<'PY'
+import random
 import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])
+
+try:
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as ports:
+        lowest_outgoing = int(ports.read().split()[0])
+except (OSError, ValueError, IndexError):
+    lowest_outgoing = 32768
+top = lowest_outgoing - 1 if lowest_outgoing > 21000 else 32767
+while True:
+    port = random.randint(20000, top)
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            continue
+    print(port)
+    break
 PY
+}
+
+# The PIDs of the processes that hold the listening socket of port $1, one
+# a line. sed reads the whole list: a reader that left early would end ss
+# by SIGPIPE, a failure under pipefail.
+listener_pids() {
+  ss -Hltnp "sport = :$1" | sed -e 's/pid=/\n&/g' | sed -n 's/^pid=\([0-9]*\).*/\1/p' | sort -u
 }
 
 is_running() { # a zombie still answers kill -0, so look at its state
@@ -89,7 +114,9 @@ start4() {
     "commit;" >"$dir/setpw.sql"
   : >"$dir/firebird.log"
   mkdir -p "$fb4_root$dir"
-  # unshare and chroot exec in turn: the PID of the background job is the server's.
+  # unshare, the shell, chroot, env and the root's two wrapper scripts for
+  # firebird (bin/firebird and /usr/sbin/firebird) each exec the next: the PID
+  # of the background job is the server's.
   # shellcheck disable=SC2016 # the inner shell expands its own arguments
   unshare --mount --propagation private sh -euc '
     root=$1 dir=$2 lib=$3
@@ -105,9 +132,13 @@ start4() {
   echo $! >"$dir/pid"
 }
 
-start() {
-  local dir=$1 password=$2 version=${3:-3}
-  shift $(($# < 3 ? $# : 3))
+# One attempt at a server on a new port: sets started to yes when it is up
+# and it is what answers on that port. Not called as a condition, where
+# set -e would not hold inside it.
+attempt_start() {
+  local dir=$1 password=$2 version=$3
+  shift 3
+  started=''
   stop "$dir"
   rm -rf "$dir"
   mkdir -p "$dir/lock" "$dir/databases"
@@ -120,21 +151,45 @@ start() {
   esac
   local pid
   pid=$(cat "$dir/pid")
-  for _ in $(seq 100); do
+  # A budget for a loaded machine; the wait ends as soon as it answers.
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if ! is_running "$pid"; then
-      echo "firebird exited at start; see $dir/server.log" >&2
+      echo "firebird exited at start on port $port; its log:" >&2
       cat "$dir/server.log" >&2
-      exit 1
+      return 0
     fi
     if fbsvcmgr "127.0.0.1/$port:service_mgr" -user SYSDBA -password "$password" \
       info_server_version >/dev/null 2>&1; then
-      echo "$port" >"$dir/port"
+      # Another server, with the same password, may have taken the port
+      # first: ours must be the one that listens. The PID recorded is the
+      # server's own for both versions (see start3 and start4).
+      local owners
+      owners=$(listener_pids "$port")
+      if [ "$owners" = "$pid" ]; then
+        echo "$port" >"$dir/port"
+        started=yes
+      else
+        echo "port $port is held by PID ${owners:-none}, not by our server $pid" >&2
+        stop "$dir"
+      fi
       return 0
     fi
     sleep 0.1
   done
-  echo "firebird did not accept connections on 127.0.0.1:$port" >&2
+  echo "firebird did not accept connections on 127.0.0.1:$port within 60 s" >&2
   stop "$dir"
+}
+
+start() {
+  local dir=$1 password=$2 version=${3:-3}
+  shift $(($# < 3 ? $# : 3))
+  local attempt started=''
+  for attempt in 1 2 3 4 5; do
+    attempt_start "$dir" "$password" "$version" "$@"
+    [ -z "$started" ] || return 0
+    echo "firebird-server: attempt $attempt of 5 failed" >&2
+  done
   exit 1
 }
 

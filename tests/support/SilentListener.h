@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QDeadlineTimer>
+
+#include <cerrno>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +30,22 @@ public:
     ~TSilentListener() { ::close(Socket); }
     TSilentListener(const TSilentListener &) = delete;
     TSilentListener &operator=(const TSilentListener &) = delete;
+
+    // Whether a client has connected within timeoutMs: the listening socket
+    // reads as ready once a connection waits in its queue, and since none is
+    // ever accepted, it stays so. A program seen here has got as far as
+    // waiting for the server's first answer, or is just about to.
+    bool WaitForClient(int timeoutMs) const
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        pollfd waiting{Socket, POLLIN, 0};
+        int ready = 0;
+        // A signal to the test, a child's end for one, cuts a poll short.
+        do
+            ready = ::poll(&waiting, 1, static_cast<int>(deadline.remainingTime()));
+        while (ready < 0 && errno == EINTR);
+        return ready == 1 && (waiting.revents & POLLIN) != 0;
+    }
 
     int Port = 0;
 

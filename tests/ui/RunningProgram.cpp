@@ -11,11 +11,13 @@
 namespace
 {
 
+// xdotool and import end in a moment, unless the machine is loaded: the
+// wait is generous and ends as soon as they do.
 QByteArray Run(const QString &program, const QStringList &arguments, bool *succeeded = nullptr)
 {
     QProcess process;
     process.start(program, arguments);
-    const bool finished = process.waitForFinished(10000);
+    const bool finished = process.waitForFinished(60000);
     if (succeeded)
         *succeeded =
             finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -111,11 +113,16 @@ void TRunningProgram::Key(const QString &window, const QString &key)
     Xdotool({QStringLiteral("key"), key});
 }
 
+// Qt drops a press that comes before it has seen the pointer arrive, as it
+// may not have on a window that has just appeared: the pointer moves first,
+// and the click follows once Qt has had a moment for the motion.
 void TRunningProgram::Click(const QString &window, int x, int y)
 {
-    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
-             QString::number(y), QStringLiteral("click"), QStringLiteral("1"),
-             QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+             window, QString::number(x), QString::number(y)});
+    QThread::msleep(300);
+    Xdotool({QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QStringLiteral("0"), QStringLiteral("0")});
 }
 
 QImage TRunningProgram::Picture(const QString &window)

@@ -7,6 +7,8 @@
 namespace
 {
 
+constexpr int StartTimeoutMs = 60000;
+
 void Stop(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
@@ -37,7 +39,8 @@ bool TVirtualDisplay::Start()
                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
                   QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                   QStringLiteral("-noreset")});
-    const QDeadlineTimer deadline(10000);
+    // Generous, for a loaded machine: both waits end as soon as it is up.
+    const QDeadlineTimer deadline(StartTimeoutMs);
     while (!Server.canReadLine() && Server.state() != QProcess::NotRunning &&
            !deadline.hasExpired())
         Server.waitForReadyRead(100);
@@ -65,7 +68,7 @@ bool TVirtualDisplay::StartWindowManager()
                         {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
                          QStringLiteral("/etc/xdg/openbox/rc.xml"), QStringLiteral("--startup"),
                          QStringLiteral("touch ") + ready});
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(StartTimeoutMs);
     while (!QFile::exists(ready) && WindowManager.state() != QProcess::NotRunning &&
            !deadline.hasExpired())
         QThread::msleep(20);

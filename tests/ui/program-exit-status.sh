@@ -122,7 +122,7 @@ window-closed)
 
   window=$(wait_for_window "Generatori") || fail "the main window did not appear"
   # "Esci" lies at (288, 95) in the 374 x 127 window, 75 x 25 in size.
-  xdotool mousemove --window "$window" 325 107 click 1
+  click_in_window "$window" 325 107
   wait_for_exit || fail "the program did not end when its window closed"
   [ "$status" = 0 ] || fail "exit status $status, expected 0"
   ;;
@@ -136,7 +136,7 @@ descriptors-closed)
     target=$(readlink "/proc/$program_pid/fd/$fd") || fail "descriptor $fd is closed"
     [ "$target" = /dev/null ] || fail "descriptor $fd is $target, expected /dev/null"
   done
-  xdotool mousemove --window "$window" 325 107 click 1
+  click_in_window "$window" 325 107
   wait_for_exit || fail "the program did not end when its window closed"
   [ "$status" = 0 ] || fail "exit status $status, expected 0"
   ;;

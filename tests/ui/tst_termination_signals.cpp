@@ -47,7 +47,8 @@ void TestTerminationSignals::engineKeepsWorking()
 
     QCOMPARE(::kill(getpid(), signal), 0);
 
-    QVERIFY(received.wait(2000));
+    // Generous for a loaded machine: the wait ends as soon as the signal comes.
+    QVERIFY(received.wait(10000));
     QCOMPARE(received.constFirst().constFirst().toInt(), signal);
     QCOMPARE(ErrorOf([&] { reset.ResetGenerator(path, GeneratorTargets[1].Link); }), QString());
     QCOMPARE(TDatabaseChecker(path).GeneratorValues(), TFixtureSchema::StandardGeneratorsUpTo(1));

@@ -3,6 +3,7 @@
 #include "FixtureDatabase.h"
 #include "OtherWriter.h"
 #include "SetGenerator.h"
+#include "Transaction.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -303,6 +304,8 @@ void TestWindowHandlers::windowStaysUsableDuringRun()
 
     Click("Button3");
     QTRY_VERIFY_WITH_TIMEOUT(checker.SingleValue(KeyReadingQuery(WaitingTarget)) > 0, 20000);
+    QElapsedTimer waiting;
+    waiting.start();
 
     QVERIFY(RunGoing());
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
@@ -316,6 +319,14 @@ void TestWindowHandlers::windowStaysUsableDuringRun()
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(QApplication::focusWidget(), key);
     QTest::qWait(200);
+    // After the lock timeout the run gives up on the change by itself, with a
+    // box: the checks would then fail for the machine's slowness, and say
+    // nothing of the window.
+    QVERIFY2(waiting.elapsed() < qint64{LockTimeoutSeconds} * 1000,
+             qPrintable(QStringLiteral("the checks took %1 ms, past the lock timeout of %2 s: "
+                                       "the machine is too slow for this test")
+                            .arg(waiting.elapsed())
+                            .arg(LockTimeoutSeconds)));
     QVERIFY(Form->isVisible());
     QCOMPARE(Dialogs.FileDialogRuns, 0);
     QCOMPARE(Dialogs.ShownBoxes, QStringList());

@@ -41,10 +41,14 @@ database=$install_dir/database/clinica.fdb
 database_copy=$(mktemp)
 trap 'rm -f "$database_copy"' EXIT
 
-# Prints one value of the uninstall key, nothing when it is missing.
+# Prints one value of the uninstall key, nothing when it is missing. It
+# succeeds either way: reg fails on a missing value, and under set -e and
+# pipefail that would end the script at the caller's assignment, silently,
+# before the caller's check could say which value is wrong.
 registry_value() {
-  wine reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$1 \{2,\}REG_[A-Z_]* \{2,\}//p"
+  local output
+  output=$(wine reg query "$uninstall_key" /v "$1" 2>/dev/null) || return 0
+  printf '%s\n' "$output" | tr -d '\r' | sed -n "s/^ *$1 \{2,\}REG_[A-Z_]* \{2,\}//p"
 }
 
 phase() {

@@ -93,12 +93,17 @@ QSize WindowSize(const QString &window)
     return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
 }
 
-// A Windows message box copies its caption and text on Ctrl+C, and Wine
-// hands Windows' clipboard to X's.
-QString BoxText(TRunningProgram &program, const QString &box)
+// How long a check may take to see what an xdotool round trip through Wine
+// brought about, on a loaded machine.
+constexpr int RoundTripMs = 20000;
+// How long Wine may take to hand a copy to X's clipboard.
+constexpr int CopyMs = 10000;
+
+// What X's clipboard holds. A Windows message box copies its caption and
+// text on Ctrl+C, and Wine hands Windows' clipboard to X's a while later:
+// a check reads it until the text is there.
+QString Clipboard()
 {
-    program.Key(box, QStringLiteral("ctrl+c"));
-    QTest::qWait(500);
     return Run(QStringLiteral("xclip"),
                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})
         .remove(QLatin1Char('\r'));
@@ -139,7 +144,9 @@ void TestWindowsWindow::initTestCase()
 {
     // A Wine session draws on the display of the program that began it: one
     // that a test without a display began, in the same prefix, must end first.
-    Run(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+    QProcess wineserver;
+    wineserver.start(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+    QVERIFY2(wineserver.waitForFinished(60000), "an earlier Wine session did not end");
     QVERIFY2(Display.Start(), qPrintable(Display.Failure()));
     QVERIFY2(Display.StartWindowManager(), qPrintable(Display.Failure()));
     const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
@@ -214,11 +221,11 @@ void TestWindowsWindow::boxes()
     const QString box = program.WaitForWindow(BoxTitle);
     QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
 
-    const QString copied = BoxText(program, box);
+    program.Key(box, QStringLiteral("ctrl+c"));
+    QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), Boxed(BoxTitle, text), CopyMs);
     program.Key(box, QStringLiteral("Return"));
 
-    QCOMPARE(copied, Boxed(BoxTitle, text));
-    QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
+    QTRY_COMPARE_WITH_TIMEOUT(program.VisibleWindows(), QStringList(window), RoundTripMs);
 }
 
 void TestWindowsWindow::startFailure_data()
@@ -256,10 +263,12 @@ void TestWindowsWindow::startFailure()
 
     // xdotool finds titles whatever their case.
     QCOMPARE(Xdotool({QStringLiteral("getwindowname"), box}).trimmed(), title);
-    if (qtBox)
-        QCOMPARE(BoxText(program, box), Boxed(title, text));
-    else
+    if (qtBox) {
+        program.Key(box, QStringLiteral("ctrl+c"));
+        QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), Boxed(title, text), CopyMs);
+    } else {
         QCOMPARE(SystemBoxText(program), text);
+    }
     program.Key(box, QStringLiteral("Return"));
     QVERIFY2(program.WaitForExit(20000), qPrintable(program.State()));
     QCOMPARE(program.ExitCode(), 1);
@@ -287,7 +296,7 @@ void TestWindowsWindow::singleAndFullRun()
         const QString box = program.WaitForWindow(BoxTitle, 30000);
         QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
         program.Key(box, QStringLiteral("Return"));
-        QTRY_COMPARE(program.VisibleWindows(), QStringList(window));
+        QTRY_COMPARE_WITH_TIMEOUT(program.VisibleWindows(), QStringList(window), RoundTripMs);
         QCOMPARE(TDatabaseChecker(name).GeneratorValues(),
                  TFixtureSchema::StandardGeneratorsUpTo(lastReset));
     }
