@@ -259,7 +259,8 @@ QString FoundLinksNotes(const TDatabaseReport &report)
                     .arg(state.Link.TableName, state.Link.KeyColumn, UsedPercent(*target.Headroom))
                     .arg(target.Headroom->Largest)
                     .arg(target.Headroom->Remaining);
-        if (state.TakenNextKey)
+        // Said where it overturns what the keys alone show.
+        if (state.TakenNextKey && state.Status() != TGeneratorStatus::Behind)
             text += QStringLiteral("Attenzione: %1\n")
                         .arg(TakenNextKeyMessage(state.Link, *state.TakenNextKey));
     }

@@ -247,16 +247,24 @@ void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered_data()
     QTest::addColumn<QString>("read");
     QTest::addColumn<QString>("textOutcome"); // before the headroom, at the end of its text line
     QTest::addColumn<QString>("textRead");
+    // The fixture's trigger DINAMICA_BI runs EXECUTE STATEMENT, active or not.
+    QTest::addColumn<bool>("statementRunner");
 
     // Ahead, no key lies at or above the generator; lowered, the whole table
     // gives the largest key.
     QTest::newRow("by default") << QStringList() << QStringLiteral("left_ahead") << qint64(500)
                                 << QStringLiteral("from_generator")
                                 << QStringLiteral("lasciato avanti")
-                                << QStringLiteral("dal generatore");
+                                << QStringLiteral("dal generatore") << false;
     QTest::newRow("lowered") << QStringList{QStringLiteral("--lower")} << QStringLiteral("reset")
                              << qint64(2) << QStringLiteral("whole_table")
-                             << QStringLiteral("reimpostato") << QStringLiteral("tabella intera");
+                             << QStringLiteral("reimpostato") << QStringLiteral("tabella intera")
+                             << false;
+    // SQL built at run time may have taken keys above the table's largest.
+    QTest::newRow("not lowered beside EXECUTE STATEMENT")
+        << QStringList{QStringLiteral("--lower")} << QStringLiteral("left_ahead") << qint64(500)
+        << QStringLiteral("from_generator") << QStringLiteral("lasciato avanti")
+        << QStringLiteral("dal generatore") << true;
 }
 
 void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered()
@@ -267,9 +275,11 @@ void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered()
     QFETCH(QString, read);
     QFETCH(QString, textOutcome);
     QFETCH(QString, textRead);
+    QFETCH(bool, statementRunner);
     const QString generatorAhead =
         Inserts({QStringLiteral("insert into CLIENTI default values;")}, 2) +
-        QStringLiteral("set generator GEN_CLIENTI_ID to 500; commit;\n");
+        QStringLiteral("set generator GEN_CLIENTI_ID to 500; commit;\n") +
+        (statementRunner ? QString() : QStringLiteral("alter trigger DINAMICA_BI inactive;\n"));
     const QString database = NewDatabase();
     QCOMPARE(Isql(database, generatorAhead), QStringList());
     const TCliRun run = RunCli(
@@ -296,6 +306,9 @@ void TestCliLinks::resetLeavesAGeneratorAheadUnlessLowered()
             .arg(integerMax - after),
         QRegularExpression::MultilineOption);
     QVERIFY2(line.match(text.Out).hasMatch(), qPrintable(text.Out));
+    QCOMPARE(text.Out.contains(QStringLiteral("nessun generatore è stato abbassato, perché "
+                                              "trigger DINAMICA_BI esegue EXECUTE STATEMENT")),
+             statementRunner);
 }
 
 void TestCliLinks::checkReadsKeysAndWarnsNearTheTypesLimit_data()
