@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -18,7 +19,7 @@ constexpr qint64 GeneratorLimit = std::numeric_limits<qint64>::max();
 // The largest INT128, whose whole numbers at a scale of 20 digits or more
 // fall inside a generator's range: dividing it by 10^digits drops as many
 // of its last digits.
-constexpr char Int128Max[] = "170141183460469231731687303715884105727";
+constexpr std::string_view Int128Max = "170141183460469231731687303715884105727";
 
 // limit, the largest stored integer, with fractionDigits of its digits after
 // the point: the whole numbers it holds.
@@ -40,7 +41,9 @@ std::optional<qint64> StorageLimit(int fieldType, int fractionDigits)
     case BigInt:
         return WholeNumbersUpTo(GeneratorLimit, fractionDigits);
     case Int128: {
-        const QByteArray whole = QByteArray(Int128Max).chopped(std::min(fractionDigits, 38));
+        const QByteArray whole =
+            QByteArray(Int128Max.data(), static_cast<qsizetype>(Int128Max.size()))
+                .chopped(std::min(fractionDigits, 38));
         bool fits = false;
         const qint64 limit = whole.toLongLong(&fits);
         return fits ? limit : GeneratorLimit;
