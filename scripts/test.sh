@@ -11,6 +11,12 @@ cd "$(dirname "$0")/.."
 # runs, the sanitizers' and the Windows one) and again on every run: ccache
 # keeps what a clone of the same sources compiled before, wherever it lies.
 export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+# With the base folder, ccache hands the compiler paths relative to the build
+# folder, which the package build's -ffile-prefix-map=<clone>=. (Debian's
+# reproducible builds) then never meets: only its clone's path in the hash
+# would keep another clone from the objects.
+export CCACHE_IGNOREOPTIONS='-ffile-prefix-map=*'
+
 # The tests mostly wait on servers, timers and windows, so they run side by side.
 export SETGEN_TEST_JOBS=${SETGEN_TEST_JOBS:-3}
 
