@@ -80,6 +80,14 @@ QString ExecuteStatementSchema()
         "insert into T (N) values (1);\n");
 }
 
+// A row for each server, for the cases that build their schema themselves.
+void AddServerRows(TTestServer &fb3, TTestServer &fb4)
+{
+    QTest::addColumn<TTestServer *>("server");
+    QTest::newRow("fb3") << &fb3;
+    QTest::newRow("fb4") << &fb4;
+}
+
 QJsonObject DatabaseOf(const TCliRun &run)
 {
     return QJsonDocument::fromJson(run.Out.toUtf8())[QLatin1String("databases")][0].toObject();
@@ -588,9 +596,7 @@ void TestCliLinkUses::movesOnlyGeneratorsWhoseUsesAreKnown()
 
 void TestCliLinkUses::servesAnyNumberOfLinks_data()
 {
-    QTest::addColumn<TTestServer *>("server");
-    QTest::newRow("fb3") << &Fb3;
-    QTest::newRow("fb4") << &Fb4;
+    AddServerRows(Fb3, Fb4);
 }
 
 // Far more links than one statement may name tables (256): every
@@ -652,9 +658,7 @@ void TestCliLinkUses::servesAnyNumberOfLinks()
 
 void TestCliLinkUses::messagesSayWhatToDo_data()
 {
-    QTest::addColumn<TTestServer *>("server");
-    QTest::newRow("fb3") << &Fb3;
-    QTest::newRow("fb4") << &Fb4;
+    AddServerRows(Fb3, Fb4);
 }
 
 // A read-only database, and a user who may not use an identity's generator:
