@@ -8,17 +8,6 @@
 namespace
 {
 
-QString MessageOf(const Firebird::IStatus &status)
-{
-    // Room for a few lines that each name a file by a path of the longest
-    // length the system allows.
-    std::vector<char> text(std::size_t{32} * 1024);
-    Firebird::IUtil *util = FirebirdClient::Master()->getUtilInterface();
-    const unsigned length =
-        util->formatStatus(text.data(), text.size(), const_cast<Firebird::IStatus *>(&status));
-    return WithNewerErrorTexts(QString::fromUtf8(text.data(), length).trimmed(), status);
-}
-
 // The error codes of a status vector: each entry starts with isc_arg_gds and
 // its code, followed by the arguments of the message.
 QList<ISC_STATUS> CodesOf(const Firebird::IStatus &status)
@@ -33,12 +22,23 @@ QList<ISC_STATUS> CodesOf(const Firebird::IStatus &status)
     return codes;
 }
 
-// A file that is no database, or a damaged one, can meet the engine's check
-// of an encrypted page first, at the attach or at any later read, and its
-// words suggest neither.
-QString WithAdvice(QString message, const QList<ISC_STATUS> &codes)
+// The client's text, and what its words leave out. The codes are read only
+// after the client has formatted the vector, as the error's own are: read
+// before it, the Windows build crashed as it ended (an access fault in Qt's
+// core library, under Wine) after some failed attaches.
+QString MessageOf(const Firebird::IStatus &status)
 {
-    if (codes.contains(isc_decrypt_error))
+    // Room for a few lines that each name a file by a path of the longest
+    // length the system allows.
+    std::vector<char> text(std::size_t{32} * 1024);
+    Firebird::IUtil *util = FirebirdClient::Master()->getUtilInterface();
+    const unsigned length =
+        util->formatStatus(text.data(), text.size(), const_cast<Firebird::IStatus *>(&status));
+    QString message = WithNewerErrorTexts(QString::fromUtf8(text.data(), length).trimmed(), status);
+    // A file that is no database, or a damaged one, can meet the engine's
+    // check of an encrypted page first, at the attach or at any later read,
+    // and its words suggest neither.
+    if (CodesOf(status).contains(isc_decrypt_error))
         message += QStringLiteral("\nIl file potrebbe essere danneggiato, o non essere un "
                                   "database Firebird: aprirne una copia integra, o un backup.");
     return message;
@@ -47,7 +47,7 @@ QString WithAdvice(QString message, const QList<ISC_STATUS> &codes)
 } // namespace
 
 TClientError::TClientError(const Firebird::IStatus &status)
-    : TError(WithAdvice(MessageOf(status), CodesOf(status))), Codes(CodesOf(status))
+    : TError(MessageOf(status)), Codes(CodesOf(status))
 {
 }
 
