@@ -46,7 +46,7 @@ TParsedCommandLine UsageError(const QString &message)
 }
 
 struct TOptions {
-    QCommandLineOption Help{{QStringLiteral("h"), QStringLiteral("help")},
+    QCommandLineOption Help{{QStringLiteral("?"), QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Mostra questo aiuto.")};
     QCommandLineOption Version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Mostra la versione del programma.")};
@@ -126,7 +126,8 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
                                  QStringLiteral("DATABASE..."));
     if (!parser.parse(arguments))
         return UsageError(parser.errorText());
-    if (parser.isSet(options.Help))
+    // "/?" asks for the help of any Windows program.
+    if (parser.isSet(options.Help) || parser.positionalArguments().contains(QLatin1String("/?")))
         return {std::nullopt, parser.helpText(), ExitSuccess};
     if (parser.isSet(options.Version))
         return {std::nullopt,

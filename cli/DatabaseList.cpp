@@ -1,8 +1,9 @@
 #include "DatabaseList.h"
 
+#include "Attachment.h"
 #include "Error.h"
 #include "StandardDescriptors.h"
-#include "SystemBytes.h"
+#include "UserTextFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,11 +47,18 @@ QByteArray ReadFile(const QString &fileName)
 
 QStringList ReadDatabaseList(const QString &fileName)
 {
-    const QByteArray contents =
-        fileName == QLatin1String("-") ? ReadStandardInput() : ReadFile(fileName);
+    const bool standardInput = fileName == QLatin1String("-");
+    const TUserText list = DecodeUserText(standardInput ? ReadStandardInput() : ReadFile(fileName));
+#ifdef _WIN32
+    // Windows names every file in UTF-16: a list that is not UTF-8 was saved
+    // in the ANSI code page, and its accented names would name no file.
+    if (list.Found == TTextEncoding::NotUtf8)
+        throw TError(NotUtf8Explanation(standardInput ? QStringLiteral("Lo standard input")
+                                                      : FileNamed(fileName)));
+#endif
     QStringList names;
-    for (const QByteArray &line : contents.split('\n')) {
-        const QString name = FromSystemBytes(line).trimmed();
+    for (const QString &line : list.Text.split(QLatin1Char('\n'))) {
+        const QString name = TypedDatabaseName(line);
         if (!name.isEmpty())
             names << name;
     }

@@ -3,14 +3,35 @@
 #include "Error.h"
 #include "GeneratorTargets.h"
 #include "OwnerOnlyFile.h"
+#include "UserTextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace
 {
 
-QString PasswordIn(const QString &fileName)
+struct TPasswordRead {
+    QString Password;
+    QString Caution = {};
+};
+
+// A login refused for a password read as it was written is a puzzle unless
+// the message says what the eye does not see in the file.
+QString CautionAbout(const TUserText &read, const QString &password, const QString &fileName)
+{
+    if (read.Found == TTextEncoding::NotUtf8)
+        return NotUtf8Explanation(FileNamed(fileName));
+    if (!password.isEmpty() && password.back().isSpace())
+        return QStringLiteral("La password letta da %1 finisce con uno spazio, che conta come "
+                              "parte della password: se non lo è, toglierlo (il comando "
+                              "\"echo password > file\" di cmd lo aggiunge).")
+            .arg(QDir::toNativeSeparators(fileName));
+    return {};
+}
+
+TPasswordRead PasswordIn(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -19,18 +40,17 @@ QString PasswordIn(const QString &fileName)
         throw TError(QStringLiteral("Impossibile leggere il file %1.").arg(fileName));
     }
     RequireOwnerOnly(file);
-    QString line = QString::fromUtf8(file.readLine());
+    const TUserText read = DecodeUserText(file.readAll());
     if (file.error() != QFileDevice::NoError)
         throw TError(QStringLiteral("Impossibile leggere il file %1.").arg(fileName));
-    if (line.endsWith(QLatin1Char('\n')))
-        line.chop(1);
+    QString line = read.Text.section(QLatin1Char('\n'), 0, 0);
     if (line.endsWith(QLatin1Char('\r')))
         line.chop(1);
     if (line.isEmpty())
         throw TError(
             QStringLiteral("La prima riga del file %1 è vuota: deve contenere la password.")
                 .arg(fileName));
-    return line;
+    return {line, CautionAbout(read, line, fileName)};
 }
 
 QString Origin(bool userFromOption, bool passwordFromFile)
@@ -51,8 +71,9 @@ TLogin LoginFrom(const std::optional<QString> &userName, const std::optional<QSt
     if (userName && userName->isEmpty())
         throw TError(QStringLiteral("--user vuole un nome utente."));
     const QString user = userName ? *userName : qEnvironmentVariable("ISC_USER");
-    const QString password =
-        passwordFile ? PasswordIn(*passwordFile) : qEnvironmentVariable("ISC_PASSWORD");
+    const TPasswordRead read = passwordFile ? PasswordIn(*passwordFile)
+                                            : TPasswordRead{qEnvironmentVariable("ISC_PASSWORD")};
+    const QString &password = read.Password;
     if (user.isEmpty() && password.isEmpty()) {
         TLogin fixed = ClinicLogin();
         fixed.Origin = QStringLiteral("accesso predefinito del programma");
@@ -68,5 +89,6 @@ TLogin LoginFrom(const std::optional<QString> &userName, const std::optional<QSt
                                     "con --user o con la variabile ISC_USER.")
                          .arg(passwordFile ? QStringLiteral("da --password-file")
                                            : QStringLiteral("dalla variabile ISC_PASSWORD")));
-    return TLogin{user, password, Origin(userName.has_value(), passwordFile.has_value())};
+    return TLogin{user, password, Origin(userName.has_value(), passwordFile.has_value()),
+                  read.Caution};
 }

@@ -2,6 +2,8 @@
 
 #include "Error.h"
 
+#include <QDir>
+
 #include <io.h>
 #include <windows.h>
 
@@ -51,12 +53,13 @@ void RequireOwnerOnly(const QFile &file)
         GetSecurityInfo(handle, SE_FILE_OBJECT,
                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
                         &access, nullptr, &descriptor) != ERROR_SUCCESS)
-        throw TError(QStringLiteral("Impossibile leggere il file %1.").arg(file.fileName()));
+        throw TError(QStringLiteral("Impossibile leggere il file %1.")
+                         .arg(QDir::toNativeSeparators(file.fileName())));
     const bool othersMayRead = OthersMayRead(owner, access);
     LocalFree(descriptor);
     if (othersMayRead)
         throw TError(QStringLiteral("Il file %1 con la password è leggibile da altri utenti: "
                                     "renderlo leggibile solo al proprietario, con icacls \"%1\" "
                                     "/inheritance:r /grant:r \"%USERNAME%:R\".")
-                         .arg(file.fileName()));
+                         .arg(QDir::toNativeSeparators(file.fileName())));
 }

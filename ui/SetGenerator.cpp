@@ -1,6 +1,7 @@
 #include "SetGenerator.h"
 
 #include "ApplicationTitle.h"
+#include "Attachment.h"
 #include "CentredMessageBox.h"
 #include "DialogRunner.h"
 #include "ErrorDisplay.h"
@@ -199,13 +200,14 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     // The selector lists the clinic's seven in their order.
-    StartRun([path = EditFile->text(), link = GeneratorTargets.at(ComboBox1->currentIndex()).Link](
+    StartRun([path = TypedDatabaseName(EditFile->text()),
+              link = GeneratorTargets.at(ComboBox1->currentIndex()).Link](
                  TGeneratorReset &reset) { reset.ResetGenerator(path, link); });
 }
 
 void TForm1::Button3Click()
 {
-    StartRun([path = EditFile->text()](TGeneratorReset &reset) {
+    StartRun([path = TypedDatabaseName(EditFile->text())](TGeneratorReset &reset) {
         reset.ResetAllGenerators(path, ClinicLinks());
     });
 }
@@ -215,7 +217,7 @@ void TForm1::Button4Click()
     if (Reset.IsRunning())
         return;
     if (const std::optional<QString> path = Dialogs.Run(OpenDialog()))
-        EditFile->setText(*path);
+        EditFile->setText(QDir::toNativeSeparators(*path));
 }
 
 // One reset at a time, with no progress shown: while it runs, the pointer

@@ -46,12 +46,33 @@ bool TimedOut(const TClientError &error, const QElapsedTimer &timer)
            timer.elapsed() >= qint64{ConnectTimeoutSeconds} * 1000 - toleranceMs;
 }
 
+bool IsDrivePath(const QString &databaseName)
+{
+    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    return driveLetter.match(databaseName).hasMatch();
+}
+
+bool IsShareOnNetwork(const QString &databaseName)
+{
+    return databaseName.startsWith(QLatin1String("\\\\"));
+}
+
 // The client reads everything before the first ":" of a name as a server's
 // address, so a local file named "clinica 12:30.fdb" sends it to the network.
+// A drive's colon is not such a one: the client opens C:\\... through the
+// server on this computer.
 bool LocalFileTakenForServer(const TClientError &error, const QString &databaseName)
 {
-    return error.Has(isc_network_error) && databaseName.contains(QLatin1Char(':')) &&
+    return error.Has(isc_network_error) && NamesDatabaseOnServer(databaseName) &&
            QFileInfo(databaseName).isFile();
+}
+
+// Windows' client, which has no engine of its own, opens a local path
+// through the Firebird server of this computer, and says only that the
+// local protocols found none.
+bool NoLocalServer(const TClientError &error, const QString &databaseName)
+{
+    return error.Has(isc_network_error) && IsDrivePath(databaseName);
 }
 
 // The client converts every name through UTF-8, and so cannot pass on one
@@ -73,6 +94,23 @@ TError AttachFailure(const TClientError &error, const QString &databaseName,
                       QStringLiteral("\nIl nome del file contiene \":\", che Firebird legge come "
                                      "l'indirizzo di un server: rinominare il file, o copiarlo, "
                                      "con un nome senza \":\"."));
+    if (NoLocalServer(error, databaseName))
+        return TError(error.Message() +
+                      QStringLiteral("\nNessun server Firebird ha risposto su questo computer. "
+                                     "Un percorso locale come %1 si apre tramite il server "
+                                     "Firebird installato qui: controllare che sia installato "
+                                     "e avviato (in Servizi di Windows, \"Firebird Server\"). "
+                                     "Il nome del file non ha nulla che non va.")
+                          .arg(databaseName));
+    // Firebird opens no database on a shared folder: only the server of the
+    // computer that holds the file opens it.
+    if (IsShareOnNetwork(databaseName))
+        return TError(error.Message() +
+                      QStringLiteral("\nFirebird non apre un database in una cartella condivisa "
+                                     "di rete (%1): indicarlo tramite il server Firebird del "
+                                     "computer che lo ospita, come server:percorso sul suo "
+                                     "disco (ad esempio server:C:\\Clinica\\clinica.fdb).")
+                          .arg(databaseName));
     if (NameNotUtf8(error, nameBytes))
         return TError(error.Message() +
                       QStringLiteral("\nIl nome contiene caratteri che non sono in UTF-8 (mostrati "
@@ -86,8 +124,10 @@ TError AttachFailure(const TClientError &error, const QString &databaseName,
                            "proprio: chiuderlo, oppure aprire il database tramite il "
                            "server che lo serve (host:percorso)."));
     if (error.Has(isc_login) && !login.Origin.isEmpty())
-        return TError(error.Message() + QStringLiteral("\nAccesso tentato come utente %1 (%2).")
-                                            .arg(login.UserName, login.Origin));
+        return TError(error.Message() +
+                      QStringLiteral("\nAccesso tentato come utente %1 (%2).")
+                          .arg(login.UserName, login.Origin) +
+                      (login.Caution.isEmpty() ? QString() : u'\n' + login.Caution));
     return error;
 }
 
@@ -123,6 +163,14 @@ const QStringList &AuthPluginNames()
     return names;
 }
 
+QString TypedDatabaseName(const QString &text)
+{
+    const QString name = text.trimmed();
+    const bool quoted =
+        name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'));
+    return quoted ? name.sliced(1, name.size() - 2).trimmed() : name;
+}
+
 void RequireDatabaseName(const QString &databaseName)
 {
     if (databaseName.isEmpty())
@@ -133,8 +181,7 @@ void RequireDatabaseName(const QString &databaseName)
 
 bool NamesDatabaseOnServer(const QString &databaseName)
 {
-    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:[\\\\/]"));
-    return databaseName.contains(QLatin1Char(':')) && !driveLetter.match(databaseName).hasMatch();
+    return databaseName.contains(QLatin1Char(':')) && !IsDrivePath(databaseName);
 }
 
 TAttachment::TAttachment(const QString &databaseName, const TLogin &login,

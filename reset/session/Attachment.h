@@ -28,6 +28,9 @@ struct TLogin {
     // login's message names the user and this, so that the user knows which
     // setting to mend. Never the password.
     QString Origin;
+    // What may be wrong with the password as it was read, told beside a
+    // refused login: a blank at its end, a file in another encoding.
+    QString Caution = {};
 };
 
 // Firebird's own login plugins, in the order the client offers them unless
@@ -40,6 +43,10 @@ struct TDatabaseVersion {
     unsigned OdsMajor =
         0; // its on-disk structure: 11 Firebird 2.5, 12 Firebird 3, 13 Firebird 4 and 5
 };
+
+// A database's name as a user typed or pasted it: without the blanks around
+// it, nor the quotes that Explorer's "Copy as path" puts around a path.
+QString TypedDatabaseName(const QString &text);
 
 // Raises the program's own error for a name that must not reach the client:
 // an empty one, and one holding a NUL, where the client would stop reading

@@ -27,6 +27,8 @@ private slots:
     void unreadableStandardInput();
     void halfOrUnsafeLogin_data();
     void halfOrUnsafeLogin();
+    void listsAsEditorsSaveThem_data();
+    void listsAsEditorsSaveThem();
 };
 
 namespace
@@ -93,6 +95,8 @@ void TestCliCommandLine::informationOnStandardOutput_data()
                                    .arg(CliProgram());
     QTest::newRow("-h among other arguments")
         << QStringList{"check", "-h", "a.fdb"} << QStringLiteral("Utilizzo: ");
+    QTest::newRow("-? as on Windows") << QStringList{"-?"} << QStringLiteral("Utilizzo: ");
+    QTest::newRow("/? as on Windows") << QStringList{"/?"} << QStringLiteral("Utilizzo: ");
     QTest::newRow("--version") << QStringList{"--version"}
                                << QStringLiteral("setgenerator-cli " SETGEN_VERSION "\n");
 }
@@ -209,6 +213,50 @@ void TestCliCommandLine::halfOrUnsafeLogin()
 
     CompareUsageError(RunCli(QStringList{QStringLiteral("check")} + options << "a.fdb", start),
                       QString(message).replace(QStringLiteral("FILE"), path));
+}
+
+
+void TestCliCommandLine::listsAsEditorsSaveThem_data()
+{
+    QTest::addColumn<QByteArray>("list");
+
+    const QString names = QStringLiteral("/nessuna/cartella/uno.fdb\r\n"
+                                         "  /nessuna/cartella/perché.fdb\r\n\r\n"
+                                         "\"/nessuna/cartella/tre con spazi.fdb\"\r\n");
+    QByteArray utf16le("\xFF\xFE", 2);
+    QByteArray utf16be("\xFE\xFF", 2);
+    for (const QChar character : names) {
+        const char16_t unit = character.unicode();
+        const auto low = static_cast<char>(unit & 0xFFU);
+        const auto high = static_cast<char>(unit >> 8U);
+        utf16le.append(low).append(high);
+        utf16be.append(high).append(low);
+    }
+    QTest::newRow("UTF-8") << names.toUtf8();
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + names.toUtf8();
+    QTest::newRow("UTF-16 LE with BOM, as Notepad's Unicode") << utf16le;
+    QTest::newRow("UTF-16 BE with BOM") << utf16be;
+}
+
+// Every line names one database, without the blanks and the quotes of
+// Explorer's "Copy as path" around it, whichever encoding Windows' editors
+// saved it in.
+void TestCliCommandLine::listsAsEditorsSaveThem()
+{
+    QFETCH(QByteArray, list);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("elenco.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(list) == list.size());
+    file.close();
+
+    const TCliRun run = RunCli({QStringLiteral("links"), QStringLiteral("--json"),
+                                QStringLiteral("--from"), file.fileName()});
+
+    QCOMPARE(run.ExitCode, 2);
+    QCOMPARE(PythonJson(run.Out, QStringLiteral("for d in document['databases']:\n"
+                                                "    print(d['database'])")),
+             (QStringList{"/nessuna/cartella/uno.fdb", "/nessuna/cartella/perché.fdb",
+                          "/nessuna/cartella/tre con spazi.fdb"}));
 }
 
 QTEST_GUILESS_MAIN(TestCliCommandLine)
