@@ -4,6 +4,7 @@
 #include "TestServer.h"
 #include "WindowsPrograms.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,9 @@ private slots:
     void checkResetCheck();
     void failure_data();
     void failure();
+    void windowsForms_data();
+    void windowsForms();
+    void notepadListWithQuotedPath();
 
 private:
     TTestServer Fb3{QStringLiteral("fb3"), "SETGEN_SERVER_DIR"};
@@ -33,6 +37,12 @@ void TestWindowsCli::initTestCase()
 {
     const QString notRunning = ServersNotRunning({&Fb3, &Fb4});
     QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
+    // The database of a desktop with no Firebird server of its own: a file
+    // that is there, whatever its contents.
+    const QDir clinic(qEnvironmentVariable("WINEPREFIX") + QStringLiteral("/drive_c/Clinica"));
+    QVERIFY(clinic.mkpath(QStringLiteral(".")));
+    QFile database(clinic.filePath(QStringLiteral("clinica.fdb")));
+    QVERIFY(database.open(QIODevice::WriteOnly));
 }
 
 void TestWindowsCli::checkResetCheck_data()
@@ -134,6 +144,88 @@ void TestWindowsCli::failure()
              report.isEmpty() ? QString() : windowsLines("Database: " + name + '\n' + report));
     QCOMPARE(TDatabaseChecker(existing).GeneratorValues(),
              TFixtureSchema::StandardGeneratorsUpTo(-1));
+}
+
+namespace
+{
+
+QByteArray Utf16WithBom(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar character : text)
+        bytes.append(static_cast<char>(character.unicode() & 0xFFU))
+            .append(static_cast<char>(character.unicode() >> 8U));
+    return bytes;
+}
+
+} // namespace
+
+void TestWindowsCli::windowsForms_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // LIST stands for the list's path
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // in what the program writes, either stream
+    QTest::addColumn<QString>("unsaid");
+
+    QTest::newRow("/? shows the help") << QStringList{"/?"} << QByteArray() << 0 << "Utilizzo: "
+                                       << "Comando sconosciuto";
+    QTest::newRow("a local path, and no server on this computer")
+        << QStringList{"check", "C:\\Clinica\\clinica.fdb"} << QByteArray() << 2
+        << "Nessun server Firebird ha risposto su questo computer"
+        << "rinominare";
+    QTest::newRow("a path on a network share")
+        << QStringList{"check", "\\\\server\\clinica\\clinica.fdb"} << QByteArray() << 2
+        << "Firebird non apre un database in una cartella condivisa di rete" << QString();
+    QTest::newRow("a list in ANSI with an accented name")
+        << QStringList{"check", "--from", "LIST"} << QByteArray("C:\\Clinica\\perch\xE9.fdb\r\n")
+        << 64 << "non è in UTF-8: sembra nella codifica ANSI di Windows (Windows-1252)"
+        << "rinominare";
+}
+
+// What a technician at a Windows desktop types, pastes and saves: the help
+// asked as Windows programs are asked, local and shared paths, lists from
+// Notepad.
+void TestWindowsCli::windowsForms()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, list);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(QString, unsaid);
+    const QTemporaryDir folder;
+    QFile listFile(folder.filePath(QStringLiteral("elenco.txt")));
+    QVERIFY(listFile.open(QIODevice::WriteOnly) && listFile.write(list) == list.size());
+    listFile.close();
+    arguments.replaceInStrings(QStringLiteral("LIST"), listFile.fileName());
+
+    const TCliRun run = RunCli(arguments, StartWithLoginVariables({}));
+
+    QCOMPARE(run.ExitCode, exitCode);
+    const QString written = run.Out + run.Error;
+    QVERIFY2(written.contains(said), qPrintable(written));
+    QVERIFY2(unsaid.isEmpty() || !written.contains(unsaid), qPrintable(written));
+}
+
+// A list saved by Notepad as "Unicode", its line pasted from Explorer's
+// "Copy as path" with the quotes: the database it names is checked.
+void TestWindowsCli::notepadListWithQuotedPath()
+{
+    const QString name = Fb3.NewDatabase(TFixtureSchema::Standard());
+    const QTemporaryDir folder;
+    QFile listFile(folder.filePath(QStringLiteral("elenco.txt")));
+    const QByteArray list = Utf16WithBom(QStringLiteral("\"%1\"\r\n").arg(name));
+    QVERIFY(listFile.open(QIODevice::WriteOnly) && listFile.write(list) == list.size());
+    listFile.close();
+
+    const TCliRun run =
+        RunCli({QStringLiteral("check"), QStringLiteral("--json"), QStringLiteral("--from"),
+                listFile.fileName()},
+               StartWithLoginVariables({"ISC_USER=SYSDBA", "ISC_PASSWORD=vobrexilt"}));
+
+    QCOMPARE(run.ExitCode, 1); // the fixture's generators are behind
+    QCOMPARE(PythonJson(run.Out, QStringLiteral("print(document['databases'][0]['database'])")),
+             QStringList{name});
 }
 
 QTEST_GUILESS_MAIN(TestWindowsCli)
