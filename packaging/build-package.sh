@@ -13,7 +13,9 @@ shift $(($# > 0 ? 1 : 0))
 # of it; CMake reads CXXFLAGS and LDFLAGS but not CPPFLAGS, which carries
 # fortify.
 cd "$source_dir" # the flags map this folder's paths away for a reproducible build
-eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+# The package ships stripped, so debug information would be compiled only to
+# be thrown away: it costs a quarter of the build. The sanitizers' build keeps it.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --export=sh)"
 # shellcheck disable=SC2153 # CPPFLAGS comes from dpkg-buildflags
 export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 

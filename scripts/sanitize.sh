@@ -8,7 +8,7 @@ tree=build-sanitize
 
 build() {
   local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-  cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Debug \
+  cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Debug -DSETGEN_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
   cmake --build "$tree" -j"$(nproc)"
 }

@@ -4,7 +4,8 @@
 # Gui, Widgets and the Windows platform plugin and style, with Qt's own
 # copies of zlib, PCRE2, libpng, FreeType and HarfBuzz.
 qt_configure_options=(
-  -release -shared
+  # -Os: smaller DLLs to ship, and a shorter build than -O2
+  -release -shared -optimize-size
   -xplatform win32-g++
   -qt-host-path /usr
   -nomake examples -nomake tests
@@ -12,6 +13,11 @@ qt_configure_options=(
   -no-feature-sql -no-feature-network -no-feature-printsupport
   -no-feature-concurrent -no-feature-xml -no-feature-testlib
   -no-feature-direct2d -no-feature-vulkan
+  # nothing the programs show needs these, and each costs build time
+  -no-feature-gif -no-feature-ico -no-feature-pdf -no-feature-textodfwriter
+  -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+  -no-feature-mdiarea -no-feature-wizard -no-feature-colordialog -no-feature-fontdialog
+  -no-feature-graphicsview
   # Debian's source drops src/3rdparty/wintab, the tablet headers
   -no-feature-tabletevent
   -qt-zlib -qt-pcre -qt-libpng -no-libjpeg -qt-freetype -qt-harfbuzz
