@@ -5,7 +5,9 @@
 # not. A step beside the others writes into a log of its own in $steps_logs.
 #
 #   run_step NAME COMMAND...     runs COMMAND now; a failure ends the command
-#   start_step NAME COMMAND...   starts COMMAND beside the next steps
+#   start_step NAME [NICE] COMMAND...
+#                                starts COMMAND beside the next steps, at the
+#                                niceness NICE (a number) if given
 #   finish_step NAME             waits for a started step; a failure ends the
 #                                command, after the end of its log
 #   print_steps                  the table (the EXIT trap prints it too)
@@ -50,13 +52,21 @@ run_step() {
 }
 
 # setsid: the step is a process group of its own, which the EXIT trap can
-# stop whole if the command ends before it.
+# stop whole if the command ends before it. Being a session of its own, the
+# kernel also gives it a scheduling group of its own (autogroup), which takes
+# an equal share of the cores whatever its processes' niceness: the group's
+# own niceness is what yields to the steps in the foreground.
 start_step() {
-  local name=$1
+  local name=$1 niceness=0
   shift
+  if [[ $1 =~ ^[0-9]+$ ]]; then
+    niceness=$1
+    shift
+  fi
   steps_begin "$name"
   steps_say "$name: starting beside the next steps (log: $steps_logs/$name.log)"
-  setsid "$@" >"$steps_logs/$name.log" 2>&1 &
+  setsid bash -c 'echo "$1" >/proc/self/autogroup 2>/dev/null; shift; exec nice -n "$@"' \
+    _ "$niceness" "$niceness" "$@" >"$steps_logs/$name.log" 2>&1 &
   steps_pid[$name]=$!
 }
 

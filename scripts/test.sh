@@ -30,13 +30,13 @@ run_step packages scripts/install-deps.sh test
 # with their installer, whose dependencies take most of an hour to compile
 # on a fresh machine and whose tests run last, under Wine.
 start_step firebird4-root scripts/firebird4-root.sh
-start_step windows nice -n 19 scripts/windows/package.sh "$windows_build"
+start_step windows 19 scripts/windows/package.sh "$windows_build"
 
 # The suite runs the very programs the Debian package holds.
 run_step build packaging/build-package.sh "$shipped" -DBUILD_TESTING=ON \
   -DSETGEN_WINDOWS_BUILD="$windows_build"
-start_step static-checks nice -n 10 scripts/static-checks.sh "$shipped"
-start_step sanitizer-build nice -n 10 scripts/sanitize.sh build
+start_step static-checks 10 scripts/static-checks.sh "$shipped"
+start_step sanitizer-build 10 scripts/sanitize.sh build
 finish_step firebird4-root
 run_step suite ctest --test-dir "$shipped" --output-on-failure -j"$SETGEN_TEST_JOBS" \
   --label-exclude windows
