@@ -6,6 +6,7 @@
 #include "FirebirdClient.h"
 #include "JsonReport.h"
 #include "Output.h"
+#include "ProcessEnd.h"
 #include "Progress.h"
 #include "RunSummary.h"
 #include "TerminationSignals.h"
@@ -13,8 +14,6 @@
 
 #include <QCoreApplication>
 #include <QScopeGuard>
-
-#include <cstdlib>
 
 namespace
 {
@@ -55,7 +54,7 @@ std::unique_ptr<TReportWriter> ReportWriter(const TCommandLine &commandLine)
     ReportWriter(commandLine)->Finish(true);
     // The thread that read the lists may still wait inside the read, where
     // the program's end must not destroy what it uses.
-    std::_Exit(StatusAfterClosingOutput(128 + TerminationSignal()));
+    EndProcessNow(StatusAfterClosingOutput(128 + TerminationSignal()));
 }
 
 } // namespace
@@ -95,6 +94,6 @@ int RunCommand(const TCommandLine &commandLine)
     // The thread of an attach that waits for a server's first answer is
     // still inside the database client, which must not be unloaded under it.
     if (runner.LeftTasksRunning())
-        std::_Exit(status);
-    return status;
+        EndProcessNow(status);
+    return EndOfProgram(status);
 }

@@ -9,5 +9,5 @@
 // wait for a standard input that may never end. Returns what read returned,
 // or raises what it raised; empty when a signal came before this call saw
 // read end. The thread may then still wait inside read, which must own what
-// it uses, and the program has to end with std::_Exit.
+// it uses, and the program has to end with EndProcessNow.
 std::optional<QStringList> ReadUnlessInterrupted(const std::function<QStringList()> &read);

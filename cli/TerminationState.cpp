@@ -1,8 +1,8 @@
 #include "TerminationState.h"
 
+#include "ProcessEnd.h"
 #include "TerminationSignals.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include <unistd.h>
@@ -20,7 +20,7 @@ TTerminationState &TerminationState()
     // write that a full pipe stops. Nothing more can be done if standard
     // error is gone.
     [[maybe_unused]] const auto written = write(STDERR_FILENO, message.data(), message.size());
-    std::_Exit(128 + signalNumber);
+    EndProcessNow(128 + signalNumber);
 }
 
 void CallHandlerOrEnd(int signalNumber)

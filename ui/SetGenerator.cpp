@@ -14,11 +14,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 
 namespace
 {
@@ -170,6 +172,30 @@ void TForm1::FormCreate()
     OpenDialog1InitialDir = QCoreApplication::applicationDirPath() + QStringLiteral("/database");
 }
 
+namespace
+{
+
+// The size, the type and the date tell a database from its backups, and at
+// their default widths Windows' long type names and a scaled font cut them
+// short: each fits its contents, and the name takes the rest of a dialog
+// wide enough for all four.
+void FitColumnsToContents(QFileDialog &dialog)
+{
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    constexpr int dialogWidthInCharacters = 110;
+    dialog.resize(
+        qMax(dialog.width(), dialog.fontMetrics().averageCharWidth() * dialogWidthInCharacters),
+        dialog.height());
+}
+
+} // namespace
+
 // Built on the first "Sfoglia" and kept: building it reads the folder, the icon
 // and file-type databases and loads image plugins, which would otherwise more
 // than double the time until the window first shows.
@@ -184,6 +210,7 @@ QFileDialog &TForm1::OpenDialog()
         OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
         OpenDialog1->setFileMode(QFileDialog::ExistingFile);
         OpenDialog1->setNameFilter(QStringLiteral("Database (*.fdb *.gdb)"));
+        FitColumnsToContents(*OpenDialog1);
         // A folder that is missing, or a file in its place, would open the
         // dialog on an empty "Computer" view.
         OpenDialog1->setDirectory(QFileInfo(OpenDialog1InitialDir).isDir() ? OpenDialog1InitialDir
@@ -201,8 +228,9 @@ void TForm1::Button2Click()
 {
     // The selector lists the clinic's seven in their order.
     StartRun([path = TypedDatabaseName(EditFile->text()),
-              link = GeneratorTargets.at(ComboBox1->currentIndex()).Link](
-                 TGeneratorReset &reset) { reset.ResetGenerator(path, link); });
+              link = GeneratorTargets.at(ComboBox1->currentIndex()).Link](TGeneratorReset &reset) {
+        reset.ResetGenerator(path, link);
+    });
 }
 
 void TForm1::Button3Click()

@@ -1,6 +1,7 @@
 #include "ToolkitStart.h"
 
 #include "ApplicationTitle.h"
+#include "ProcessEnd.h"
 #include "ToolkitSystem.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QRegularExpression>
 
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -64,7 +64,7 @@ QString FailureReason(const QStringList &messages)
     ShowToolkitFailure(
         ApplicationTitleOf(program),
         QStringLiteral("%1: impossibile aprire la finestra: %2.").arg(program, reason));
-    std::_Exit(1);
+    EndProcessNow(1);
 }
 
 // Qt's messages while the application is being created, held back so that a

@@ -1,5 +1,6 @@
 #include "DialogRunner.h"
 #include "ErrorDisplay.h"
+#include "ProcessEnd.h"
 #include "QtItalianTranslation.h"
 #include "SetGenerator.h"
 #include "StandardDescriptors.h"
@@ -11,7 +12,6 @@
 #include <QLocale>
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 
 namespace
@@ -53,6 +53,6 @@ int main(int argc, char *argv[])
     // database client is still in use on the reset's thread, or on the
     // thread that brings the engine up (it waits on other processes' locks).
     if (!Form1->WaitForAbortedRun(AbortedRunWait))
-        std::_Exit(status);
-    return status;
+        EndProcessNow(status);
+    return EndOfProgram(status);
 }

@@ -57,12 +57,55 @@ Function .onInit
   SetShellVarContext all
 FunctionEnd
 
+; Windows keeps the files of a running program as they are: an install or an
+; uninstall over one would leave the folder half one version and half the
+; other, or files with nothing left to remove them. So before anything is
+; written or removed, each program of the folder is opened for writing,
+; which Windows refuses while it runs. Interactively the user closes it and
+; retries; silently the run ends with status 2, having changed nothing.
+!macro DefineRequireProgramsClosed PREFIX
+; Adds the program $R2 to the list $R0 when Windows refuses to open it.
+Function ${PREFIX}NoteRunning
+  ${If} ${FileExists} "$INSTDIR\$R2"
+    ClearErrors
+    FileOpen $R3 "$INSTDIR\$R2" a
+    ${If} ${Errors}
+      StrCpy $R0 "$R0$\r$\n    $R2"
+    ${Else}
+      FileClose $R3
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Function ${PREFIX}RequireProgramsClosed
+  retry:
+  StrCpy $R0 ""
+  StrCpy $R2 "SetGenerator.exe"
+  Call ${PREFIX}NoteRunning
+  StrCpy $R2 "setgenerator-cli.exe"
+  Call ${PREFIX}NoteRunning
+  ${If} $R0 != ""
+    ${If} ${Silent}
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Questi programmi sono in esecuzione dalla cartella $INSTDIR:$R0$\r$\n$\r$\nChiuderli, poi scegliere Riprova. Con Annulla non viene cambiato nulla." IDRETRY retry
+    Quit
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro DefineRequireProgramsClosed ""
+!insertmacro DefineRequireProgramsClosed "un."
+
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
+  Call un.RequireProgramsClosed
 FunctionEnd
 
 Section "SetGenerator"
+  ; Here rather than at the start: the folder is the one chosen on the way.
+  Call RequireProgramsClosed
   SetOutPath "$INSTDIR"
   File /r "${PAYLOAD}/*"
   ; The window's "Sfoglia" opens the folder "database" beside the program,

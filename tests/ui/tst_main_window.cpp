@@ -2,13 +2,17 @@
 #include "SetGenerator.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -30,6 +34,7 @@ private slots:
     void targetSelector();
     void openDialog_data();
     void openDialog();
+    void openDialogColumnsShowWholeTexts();
     void enterAndEscapePressNothing_data();
     void enterAndEscapePressNothing();
 
@@ -228,6 +233,46 @@ void TestMainWindow::openDialog()
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog->directory().path(), opensThere ? databaseDir : QDir::homePath());
     QVERIFY(dialog->isSizeGripEnabled());
+}
+
+// At 150 % scaling the font is half again as large: the name, the size, the
+// type and the date of a database still show whole.
+void TestMainWindow::openDialogColumnsShowWholeTexts()
+{
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/database"));
+    QFile backup(folder.filePath(QStringLiteral("clinica 2026-12-14 prima del restore.fdb")));
+    QVERIFY(backup.open(QIODevice::WriteOnly) && backup.write(QByteArray(123456, 'x')) == 123456);
+    backup.close();
+    const auto removeBackup = qScopeGuard([&] { backup.remove(); });
+    const QFont usual = QApplication::font();
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(usual); });
+    QFont scaled = usual;
+    scaled.setPointSizeF(usual.pointSizeF() * 1.5);
+    QApplication::setFont(scaled);
+
+    Form->findChild<QAbstractButton *>(QStringLiteral("Button4"))->click();
+    Dialogs.FileDialogRuns = 0;
+    auto *dialog = Form->findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
+    QVERIFY(dialog);
+    dialog->show();
+    auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    QTRY_VERIFY(details->model()->rowCount(details->rootIndex()) > 0);
+    QCoreApplication::processEvents();
+
+    const QHeaderView *header = details->header();
+    // Public in the base class, protected in the tree view.
+    const QAbstractItemView *contents = details;
+    for (int column = 0; column < header->count(); ++column) {
+        const int needed =
+            qMax(contents->sizeHintForColumn(column), header->sectionSizeHint(column));
+        QVERIFY2(header->sectionSize(column) >= needed,
+                 qPrintable(QStringLiteral("column %1: %2 px shown, %3 px needed")
+                                .arg(column)
+                                .arg(header->sectionSize(column))
+                                .arg(needed)));
+    }
+    dialog->hide();
 }
 
 void TestMainWindow::enterAndEscapePressNothing_data()

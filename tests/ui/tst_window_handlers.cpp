@@ -63,6 +63,7 @@ private slots:
     void failedFullRunShowsOnlyTheError();
     void goodRunAfterAnError();
     void typedPathIsUsedAsTyped();
+    void pastedPathKeepsNoQuotes();
     void colonInLocalFileName();
     void windowStaysUsableDuringRun();
     void closingDuringRunAbortsIt_data();
@@ -259,6 +260,20 @@ void TestWindowHandlers::typedPathIsUsedAsTyped()
     EditFile()->setFocus();
     QTest::keyClicks(EditFile(), path);
     QCOMPARE(EditFile()->text(), path);
+
+    ClickAndWaitForRunEnd("Button2");
+
+    QCOMPARE(Dialogs.ShownBoxes, QStringList({Success}));
+    QCOMPARE(TDatabaseChecker(path).GeneratorValue(QStringLiteral("cod_an_gen")),
+             TFixtureSchema::StandardMaximum(0));
+}
+
+// Explorer's "Copy as path" puts quotes around the path, and a paste may
+// bring blanks with it.
+void TestWindowHandlers::pastedPathKeepsNoQuotes()
+{
+    const QString path = NewDatabase(TFixtureSchema::Standard());
+    EditFile()->setText(QStringLiteral(" \"%1\" ").arg(path));
 
     ClickAndWaitForRunEnd("Button2");
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs the Windows installer under Wine as a technician's script would: a
-# silent install, an upgrade over it with a database in place, a silent
-# uninstall through the command Windows registered, and a last install and
-# uninstall with no database left. Checks the installed files, the console
-# program, the Start menu entry, the uninstall key, and that the databases
-# outlive every step. Not checked: the Users group's right to modify the
-# database folder, as Wine's icacls changes nothing (a stub that says so).
+# silent install, an upgrade over it with a database in place, an upgrade
+# and an uninstall refused with status 2 and nothing changed while
+# setgenerator-cli.exe runs from the folder, a silent uninstall through the
+# command Windows registered, and a last install and uninstall with no
+# database left. Checks the installed files, the console program, the Start
+# menu entry, the uninstall key, and that the databases outlive every step.
+# Not checked: the Users group's right to modify the database folder, as
+# Wine's icacls changes nothing (a stub that says so); the interactive
+# installer's question to close the programs, which waits for a click.
 #
 # Usage: WINEPREFIX=/private/prefix installer-test.sh SETUP_EXE
 #   The prefix must exist already (wine wineboot -i; wine winecfg -v win10)
@@ -39,7 +42,8 @@ programs=(SetGenerator.exe setgenerator-cli.exe Uninstall.exe fbclient.dll fireb
   platforms/qwindows.dll styles/qwindowsvistastyle.dll translations/qtbase_it.qm qt.conf)
 database=$install_dir/database/clinica.fdb
 database_copy=$(mktemp)
-trap 'rm -f "$database_copy"' EXIT
+workdir=$(mktemp -d)
+trap 'rm -rf "$database_copy" "$workdir"' EXIT
 
 # Prints one value of the uninstall key, nothing when it is missing. It
 # succeeds either way: reg fails on a missing value, and under set -e and
@@ -113,6 +117,45 @@ check_uninstalled() {
   ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstall key is still there"
 }
 
+# Every file of the folder with its size and time, to tell that nothing changed.
+folder_state() {
+  (cd "$install_dir" && find . -printf '%P %s %T@\n' | sort)
+}
+
+# Keeps setgenerator-cli.exe running from the folder: it waits on a server
+# that takes each connection and never answers, 15 s for each of 20
+# databases. Returns once it does wait.
+hold_program_in_folder() {
+  local accepted=$workdir/accepted port_file=$workdir/port
+  python3 -c '
+import socket, sys
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen()
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+held = [s.accept()]
+open(sys.argv[2], "w").write("yes")
+while True:
+    held.append(s.accept())
+' "$port_file" "$accepted" &
+  listener_pid=$!
+  for _ in $(seq 600); do [ -s "$port_file" ] && break; sleep 0.1; done
+  [ -s "$port_file" ] || fail "the silent listener did not start"
+  local name=127.0.0.1/$(cat "$port_file"):clinica.fdb names=()
+  for _ in $(seq 20); do names+=("$name"); done
+  wine "$install_dir/setgenerator-cli.exe" check "${names[@]}" >/dev/null 2>&1 &
+  held_pid=$!
+  for _ in $(seq 600); do [ -s "$accepted" ] && break; sleep 0.1; done
+  [ -s "$accepted" ] || fail "setgenerator-cli.exe did not reach the silent listener in 60 s"
+}
+
+release_program() {
+  kill "$listener_pid" 2>/dev/null || true
+  wait "$held_pid" 2>/dev/null || true
+  wait "$listener_pid" 2>/dev/null || true
+  rm -f "$workdir/accepted" "$workdir/port"
+}
+
 if [ -e "$install_dir" ] || wine reg query "$uninstall_key" >/dev/null 2>&1; then
   fail "SetGenerator is already installed in $WINEPREFIX; give a prefix without it"
 fi
@@ -128,6 +171,27 @@ cp "$database" "$database_copy"
 run_setup
 check_installed
 check_database_kept "upgrading"
+
+phase "silent upgrade and uninstall refused while a program runs from the folder"
+hold_program_in_folder
+# A file the upgrade would mend: if it is still damaged, nothing was written.
+: >"$install_dir/translations/qtbase_it.qm"
+before=$(folder_state)
+status=0
+wine "$setup" /S || status=$?
+[ "$status" -eq 2 ] || fail "setup.exe /S over a running program ended with status $status, not 2"
+[ "$(folder_state)" = "$before" ] || fail "setup.exe /S over a running program changed $install_dir"
+# In place (_?=), the uninstaller's own status comes back; as registered, it
+# hands the work to a copy of itself and returns at once.
+status=0
+wine "$install_dir/Uninstall.exe" /S "_?=$install_dir_windows" || status=$?
+[ "$status" -eq 2 ] || fail "Uninstall.exe /S beside a running program ended with status $status, not 2"
+[ "$(folder_state)" = "$before" ] || fail "Uninstall.exe /S beside a running program changed $install_dir"
+wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the refused uninstall removed the uninstall key"
+release_program
+run_setup
+check_installed
+[ -s "$install_dir/translations/qtbase_it.qm" ] || fail "the upgrade after the program ended mended nothing"
 
 phase "silent uninstall through QuietUninstallString"
 uninstall_as_registered

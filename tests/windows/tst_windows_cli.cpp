@@ -175,7 +175,7 @@ void TestWindowsCli::windowsForms_data()
         << "Nessun server Firebird ha risposto su questo computer"
         << "rinominare";
     QTest::newRow("a path on a network share")
-        << QStringList{"check", "\\\\server\\clinica\\clinica.fdb"} << QByteArray() << 2
+        << QStringList{"check", R"(\\server\clinica\clinica.fdb)"} << QByteArray() << 2
         << "Firebird non apre un database in una cartella condivisa di rete" << QString();
     QTest::newRow("a list in ANSI with an accented name")
         << QStringList{"check", "--from", "LIST"} << QByteArray("C:\\Clinica\\perch\xE9.fdb\r\n")

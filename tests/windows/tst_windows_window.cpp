@@ -7,6 +7,8 @@
 #include "WindowsPrograms.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -34,6 +36,8 @@ private slots:
     void startFailure();
     void singleAndFullRun_data();
     void singleAndFullRun();
+    void endsAfterAnyRun_data();
+    void endsAfterAnyRun();
 
 private:
     TVirtualDisplay Display;
@@ -300,6 +304,52 @@ void TestWindowsWindow::singleAndFullRun()
         QCOMPARE(TDatabaseChecker(name).GeneratorValues(),
                  TFixtureSchema::StandardGeneratorsUpTo(lastReset));
     }
+}
+
+void TestWindowsWindow::endsAfterAnyRun_data()
+{
+    QTest::addColumn<QString>("name"); // typed into the name field; empty: "Sfoglia", cancelled
+    QTest::newRow("a local path, and no server on this computer")
+        << QStringLiteral("C:\\Clinica\\clinica.fdb");
+    QTest::newRow("a failed server run")
+        << Fb3.DatabaseName(QStringLiteral("/no/such/folder/clinica.fdb"));
+    QTest::newRow("a successful server run") << Fb3.NewDatabase(TFixtureSchema::Standard());
+    QTest::newRow("a cancelled \"Sfoglia\"") << QString();
+}
+
+// Whatever the run before it did, the program ends within two seconds of
+// "Esci", with status 0.
+void TestWindowsWindow::endsAfterAnyRun()
+{
+    QFETCH(QString, name);
+    const QDir clinic(qEnvironmentVariable("WINEPREFIX") + QStringLiteral("/drive_c/Clinica"));
+    QVERIFY(clinic.mkpath(QStringLiteral(".")));
+    QFile database(clinic.filePath(QStringLiteral("clinica.fdb")));
+    QVERIFY(database.open(QIODevice::WriteOnly));
+    TWindowsProgram program;
+    const QString window = program.WaitForWindow(MainTitle);
+    QVERIFY2(!window.isEmpty(), qPrintable(program.State()));
+    if (name.isEmpty()) {
+        program.Click(window, Sfoglia);
+        const QString dialog = program.WaitForWindow(QStringLiteral("Apri"), 30000);
+        QVERIFY2(!dialog.isEmpty(), qPrintable(program.State()));
+        program.Key(dialog, QStringLiteral("Escape"));
+    } else {
+        program.Type(window, name);
+        program.Click(window, AvviaSingolo);
+        const QString box = program.WaitForWindow(BoxTitle, 60000);
+        QVERIFY2(!box.isEmpty(), qPrintable(program.State()));
+        program.Key(box, QStringLiteral("Return"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(program.VisibleWindows(), QStringList(window), RoundTripMs);
+
+    QElapsedTimer sinceEsci;
+    program.Click(window, Esci);
+    sinceEsci.start();
+    QVERIFY2(program.WaitForExit(20000), qPrintable(program.State()));
+    QVERIFY2(sinceEsci.elapsed() <= 2000,
+             qPrintable(QStringLiteral("ended %1 ms after Esci").arg(sinceEsci.elapsed())));
+    QCOMPARE(program.ExitCode(), 0);
 }
 
 QTEST_MAIN(TestWindowsWindow)
