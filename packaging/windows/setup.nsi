@@ -100,7 +100,6 @@ FunctionEnd
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
-  Call un.RequireProgramsClosed
 FunctionEnd
 
 Section "SetGenerator"
@@ -136,6 +135,7 @@ Section "SetGenerator"
 SectionEnd
 
 Section "Uninstall"
+  Call un.RequireProgramsClosed
   ; Only the files this version installed: the folder may hold the clinic's
   ; databases, which stay, and whatever else someone put there.
   !include "${FILE_LIST}"

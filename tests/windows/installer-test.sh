@@ -181,11 +181,12 @@ status=0
 wine "$setup" /S || status=$?
 [ "$status" -eq 2 ] || fail "setup.exe /S over a running program ended with status $status, not 2"
 [ "$(folder_state)" = "$before" ] || fail "setup.exe /S over a running program changed $install_dir"
-# In place (_?=), the uninstaller's own status comes back; as registered, it
-# hands the work to a copy of itself and returns at once.
-status=0
-wine "$install_dir/Uninstall.exe" /S "_?=$install_dir_windows" || status=$?
-[ "$status" -eq 2 ] || fail "Uninstall.exe /S beside a running program ended with status $status, not 2"
+# The uninstaller hands the work to a copy of itself and returns at once; the
+# copy is given the time an uninstall takes. Its own status is not seen:
+# Wine quotes the "_?=" that would run it in place, and then it is no longer
+# read as such.
+wine "$install_dir/Uninstall.exe" /S || fail "Uninstall.exe /S ended with status $?"
+sleep 20
 [ "$(folder_state)" = "$before" ] || fail "Uninstall.exe /S beside a running program changed $install_dir"
 wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the refused uninstall removed the uninstall key"
 release_program
